@@ -1,0 +1,101 @@
+#include "app/cue_writer.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/track_list.hpp"
+#include "app/track_order.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+constexpr size_t kFullPathLimit = 4096;
+
+bool has_text(const std::string* text)
+{
+    return text != nullptr && !text->empty();
+}
+
+bool holds_file(const TrackList& list, const FileId& id)
+{
+    for (const auto& entry : list.entries)
+        if (same_file(entry->id, id))
+            return true;
+    return false;
+}
+
+void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path)
+{
+    std::string full;
+    const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, full) == 0;
+    std::fprintf(out, "FILE \"%s\" WAVE\n", absolute ? full.c_str() : entry.name.c_str());
+    std::fprintf(out, "  TRACK %02u AUDIO\n", number);
+    if (has_text(entry.tags.title))
+        std::fprintf(out, "    TITLE \"%s\"\n", entry.tags.title->c_str());
+    if (has_text(entry.tags.artist))
+        std::fprintf(out, "    PERFORMER \"%s\"\n", entry.tags.artist->c_str());
+    std::fputs("    INDEX 01 00:00:00\n", out);
+}
+
+// Everything between a successful scan and the last line of the sheet.
+int write_album(std::FILE* out, const char* name, const TrackList& list, const FileId& existing, bool full_path)
+{
+    if (holds_file(list, existing)) {
+        std::printf("Not overwriting track file '%s'\n", name);
+        return -1;
+    }
+    if (list.count == 0) {
+        std::printf("No files?\n");
+        return -1;
+    }
+    const std::string* performer = album_performer(list);
+    const std::string* title = list.entries.front()->tags.album;
+    std::vector<const TrackEntry*> order;
+    switch (order_tracks(list, order)) {
+    case TrackOrder::invalid_or_missing:
+        std::printf("Invalid or missing track numbers.\n");
+        return -1;
+    case TrackOrder::gap:
+        std::printf("Invalid track numbers.\n");
+        return -1;
+    case TrackOrder::ok:
+        break;
+    }
+    if (has_text(performer))
+        std::fprintf(out, "PERFORMER \"%s\"\n", performer->c_str());
+    if (has_text(title))
+        std::fprintf(out, "TITLE \"%s\"\n", title->c_str());
+    for (size_t i = 0; i < order.size(); ++i)
+        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path);
+    return 0;
+}
+
+}  // namespace
+
+int write_cue_sheet(const char* name, bool full_path)
+{
+    SheetFile sheet;
+    if (begin_sheet(name, sheet) != 0) {
+        std::printf("Failed to create '%s'\n", name);
+        return -1;
+    }
+    TrackList list;
+    if (collect_tracks(list) != 0)
+        return -1;
+    int result = -1;
+    try {
+        result = write_album(sheet.stream, name, list, sheet.existing, full_path);
+    } catch (...) {
+        std::printf("Memory allocation failed.\n");
+    }
+    free_track_list(list);
+    if (result != 0)
+        return -1;
+    if (commit_sheet(sheet) != 0) {
+        std::printf("Failed to write '%s'\n", name);
+        return -1;
+    }
+    std::printf("Done.\n");
+    return 0;
+}

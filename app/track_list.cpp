@@ -1,0 +1,99 @@
+#include "app/track_list.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Most tags fit in a file's last 4 KiB, so one read serves the APE footer,
+// its items and the ID3v1 block; larger tags are read on demand.
+constexpr uint64_t kTailSize = 4096;
+
+long long read_from_input(void* context, uint64_t offset, uint8_t* out, size_t length)
+{
+    return read_input_at(*static_cast<InputFile*>(context), offset, out, length);
+}
+
+int load_tail(InputFile& file, ByteSource& source)
+{
+    source.size = file.size;
+    source.read_at = read_from_input;
+    source.context = &file;
+    const uint64_t length = std::min(kTailSize, file.size);
+    source.tail_offset = file.size - length;
+    source.tail.resize(length);
+    const long long got = read_input_at(file, source.tail_offset, source.tail.data(), length);
+    if (got < 0)
+        return -1;
+    // A file that shrank since it was opened shows what is left of its end.
+    source.tail.resize(static_cast<size_t>(got));
+    return 0;
+}
+
+int fail_with(const char* message, TrackList& list)
+{
+    std::printf("%s", message);
+    free_track_list(list);
+    return -1;
+}
+
+}  // namespace
+
+int load_file_tags(const char* path, TagSet& tags, FileId& id)
+{
+    InputFile file;
+    if (open_input_file(path, file) != 0) {
+        std::printf("Failed to open '%s'\n", path);
+        return -1;
+    }
+    id = file.id;
+    ByteSource source;
+    int result = -1;
+    try {
+        if (load_tail(file, source) == 0)
+            result = read_all_tags(source, tags);
+    } catch (...) {
+        result = -1;
+    }
+    if (result != 0)
+        std::printf("Failed to read tags from '%s'\n", path);
+    return result;
+}
+
+int collect_tracks(TrackList& list)
+{
+    free_track_list(list);
+    std::vector<FoundEntry> found;
+    if (search_directory(".mpc", found) != 0 && search_directory(".mp+", found) != 0)
+        return fail_with("No Musepack files.\n", list);
+    try {
+        list.entries.reserve(found.size());
+    } catch (...) {
+        return fail_with("Memory allocation failed.\n", list);
+    }
+    for (FoundEntry& entry : found) {
+        if (entry.hidden || entry.directory)
+            continue;
+        std::unique_ptr<TrackEntry> track;
+        try {
+            track = std::make_unique<TrackEntry>();
+        } catch (...) {
+            return fail_with("Memory allocation failed.\n", list);
+        }
+        if (load_file_tags(entry.name.c_str(), track->tags, track->id) != 0) {
+            free_track_list(list);
+            return -1;
+        }
+        track->name = std::move(entry.name);
+        list.entries.push_back(std::move(track));
+        ++list.count;
+    }
+    return 0;
+}
+
+void free_track_list(TrackList& list)
+{
+    list.entries.clear();
+    list.entries.shrink_to_fit();
+    list.count = 0;
+}

@@ -1,0 +1,51 @@
+#include "app/track_order.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/track_value.hpp"
+
+namespace {
+
+const std::string kVariousArtists = "Various Artists";
+
+bool same_artist(const TagSet& a, const TagSet& b)
+{
+    static const std::string none;
+    return *(a.artist ? a.artist : &none) == *(b.artist ? b.artist : &none);
+}
+
+}  // namespace
+
+TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& order)
+{
+    std::vector<std::pair<int, const TrackEntry*>> numbered;
+    numbered.reserve(list.entries.size());
+    for (const auto& entry : list.entries) {
+        const int value = entry->tags.track ? track_value(entry->tags.track->c_str()) : 0;
+        if (value <= 0)
+            return TrackOrder::invalid_or_missing;
+        numbered.emplace_back(value, entry.get());
+    }
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < numbered.size(); ++i)
+        if (numbered[i].first == numbered[i - 1].first)
+            return TrackOrder::invalid_or_missing;
+    order.clear();
+    for (size_t i = 0; i < numbered.size(); ++i) {
+        // Distinct positive values are 1 to n exactly when the i-th is i + 1.
+        if (static_cast<size_t>(numbered[i].first) != i + 1)
+            return TrackOrder::gap;
+        order.push_back(numbered[i].second);
+    }
+    return TrackOrder::ok;
+}
+
+const std::string* album_performer(const TrackList& list)
+{
+    for (size_t k = 1; k < list.entries.size(); ++k)
+        if (!same_artist(list.entries[k]->tags, list.entries[k - 1]->tags))
+            return &kVariousArtists;
+    return list.entries.empty() ? nullptr : list.entries.front()->tags.artist;
+}

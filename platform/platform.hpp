@@ -1,0 +1,104 @@
+#pragma once
+// What velumir needs of the operating system, and nothing more: listing the
+// current directory, reading a file's end, naming a file by its full path,
+// converting text to the system's 8-bit character set, and writing a sheet
+// so that it replaces its name only once it is complete. One implementation
+// per system (platform_posix.cpp, platform_win32.cpp).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Sets up the process once at start (the user's locale for text conversion).
+void init_platform();
+
+// ---- Directory search -------------------------------------------------------
+
+struct FoundEntry {
+    std::string name;
+    bool hidden = false;
+    // A subdirectory, or anything else that is not a file to read (a FIFO
+    // or a device would block or mislead the reader).
+    bool directory = false;
+};
+
+// Lists the entries of the current directory whose names end in `extension`
+// (".mpc"), compared without regard to letter case, in a stable order.
+// Returns -1 when nothing matches or the directory cannot be listed.
+int search_directory(const char* extension, std::vector<FoundEntry>& found);
+
+// ---- Reading a file's end ---------------------------------------------------
+
+// Identifies a file whatever name it is reached by.
+struct FileId {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool known = false;
+};
+
+bool same_file(const FileId& a, const FileId& b);
+
+// Fills `id` for the file that `path` names (following links); -1 when the
+// name names nothing.
+int file_id_of(const char* path, FileId& id);
+
+// An open file for binary reading; closed when it goes out of scope.
+struct InputFile {
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    intptr_t handle = -1;
+    uint64_t size = 0;
+    FileId id;
+};
+
+// Opens a regular file for reading and learns its size and identity.
+int open_input_file(const char* path, InputFile& file);
+
+// Reads up to `length` bytes at `offset`; returns the count read or -1.
+long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length);
+
+// ---- Full paths -------------------------------------------------------------
+
+// Makes `name` absolute against the current directory. Returns -1 when that
+// cannot be done or the result with its NUL would exceed `limit` bytes.
+int make_full_path(const std::string& name, size_t limit, std::string& full);
+
+// ---- Text -------------------------------------------------------------------
+
+// Converts NUL-terminated 16-bit units to the system's 8-bit character set,
+// writing "?" for every unit it cannot represent. `out` receives the text
+// without the NUL. Returns -1 when nothing could be converted.
+int convert_to_code_page(const uint16_t* units, size_t count, std::string& out);
+
+// ---- Writing a sheet --------------------------------------------------------
+
+// A sheet under construction: a hidden temporary file beside its final name,
+// moved onto that name by commit_sheet only when complete. Destroying an
+// uncommitted sheet removes the temporary file, so no path leaves one behind.
+struct SheetFile {
+    SheetFile() = default;
+    SheetFile(const SheetFile&) = delete;
+    SheetFile& operator=(const SheetFile&) = delete;
+    ~SheetFile();
+
+    std::FILE* stream = nullptr;  // text mode
+    std::string temp_path;
+    std::string final_path;  // the name, with links followed
+    FileId existing;         // the file the name names now, if any
+    bool replaces = false;
+};
+
+// Prepares to write the sheet `name`. Fails when the name is a directory or
+// anything but a regular file, cannot be written, or no temporary file can
+// be made beside it.
+int begin_sheet(const char* name, SheetFile& sheet);
+
+// Flushes, closes and moves the sheet onto its name; -1 on any failure,
+// with the temporary file removed and the name untouched.
+int commit_sheet(SheetFile& sheet);
+
+// Closes and removes the temporary file; harmless when already done.
+void discard_sheet(SheetFile& sheet);

@@ -1,0 +1,87 @@
+// Directory search on POSIX systems: one pass over the current directory.
+// Hidden means a name that starts with a dot.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+unsigned char ascii_lower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool ends_with_ignoring_case(const char* name, const char* suffix)
+{
+    const size_t length = std::strlen(name);
+    const size_t suffix_length = std::strlen(suffix);
+    if (length < suffix_length)
+        return false;
+    const char* tail = name + length - suffix_length;
+    for (size_t i = 0; i < suffix_length; ++i)
+        if (ascii_lower(tail[i]) != ascii_lower(suffix[i]))
+            return false;
+    return true;
+}
+
+// Names sort without regard to ASCII case, ties by bytes: a stable order,
+// close to what a case-insensitive file system lists.
+bool name_before(const FoundEntry& a, const FoundEntry& b)
+{
+    const auto& x = a.name;
+    const auto& y = b.name;
+    const size_t common = std::min(x.size(), y.size());
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
+        if (cx != cy)
+            return cx < cy;
+    }
+    if (x.size() != y.size())
+        return x.size() < y.size();
+    return x < y;
+}
+
+// Anything but a regular file is passed over like a directory; an entry
+// that cannot be examined (a dangling link) is kept so that opening it
+// reports the failure by name.
+bool is_passed_over(const dirent& entry)
+{
+    if (entry.d_type == DT_REG)
+        return false;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return true;
+    struct stat status;
+    if (stat(entry.d_name, &status) != 0)
+        return false;
+    return !S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+int search_directory(const char* extension, std::vector<FoundEntry>& found)
+{
+    found.clear();
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
+    if (!directory)
+        return -1;
+    bool matched = false;
+    while (const dirent* entry = readdir(directory.get())) {
+        if (!ends_with_ignoring_case(entry->d_name, extension))
+            continue;
+        matched = true;
+        FoundEntry item;
+        item.name = entry->d_name;
+        item.hidden = entry->d_name[0] == '.';
+        item.directory = !item.hidden && is_passed_over(*entry);
+        found.push_back(std::move(item));
+    }
+    if (!matched)
+        return -1;
+    std::sort(found.begin(), found.end(), name_before);
+    return 0;
+}

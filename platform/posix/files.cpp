@@ -1,0 +1,84 @@
+// Reading files and naming them by full path on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+FileId id_of(const struct stat& status)
+{
+    return FileId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+}
+
+}  // namespace
+
+bool same_file(const FileId& a, const FileId& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
+int file_id_of(const char* path, FileId& id)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return -1;
+    id = id_of(status);
+    return 0;
+}
+
+InputFile::~InputFile()
+{
+    if (handle >= 0)
+        close(static_cast<int>(handle));
+}
+
+int open_input_file(const char* path, InputFile& file)
+{
+    // Non-blocking, so that a FIFO swapped in after the listing cannot hang us.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    file.handle = fd;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    file.size = static_cast<uint64_t>(status.st_size);
+    file.id = id_of(status);
+    return 0;
+}
+
+long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(static_cast<int>(file.handle), out + done, length - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+int make_full_path(const std::string& name, size_t limit, std::string& full)
+{
+    // The tool never changes directory, so one lookup serves the whole run.
+    static const std::string cwd = [] {
+        std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
+        return path ? std::string(path.get()) : std::string();
+    }();
+    if (cwd.empty())
+        return -1;
+    full = cwd.back() == '/' ? cwd + name : cwd + "/" + name;
+    return full.size() + 1 > limit ? -1 : 0;
+}

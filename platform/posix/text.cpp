@@ -1,0 +1,85 @@
+// Text conversion on POSIX systems: 16-bit units to the character set of the
+// user's locale (LC_CTYPE, taken once at start). UTF-8 and ASCII are encoded
+// directly; other sets go through iconv one unit at a time, so that each unit
+// the set cannot represent, lone surrogates included, becomes one "?".
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+enum class Charset { utf8, ascii, other };
+
+Charset g_charset = Charset::ascii;
+
+bool is_surrogate(uint16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+void append_utf8(uint16_t unit, std::string& out)
+{
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | unit >> 6);
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (is_surrogate(unit)) {
+        out += '?';
+    } else {
+        out += static_cast<char>(0xE0 | unit >> 12);
+        out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+void append_converted(iconv_t converter, uint16_t unit, std::string& out)
+{
+    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char buffer[16];
+    char* in_next = in;
+    char* out_next = buffer;
+    size_t in_left = sizeof in;
+    size_t out_left = sizeof buffer;
+    if (converter == reinterpret_cast<iconv_t>(-1) || is_surrogate(unit) ||
+        iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
+        out += '?';
+        return;
+    }
+    out.append(buffer, static_cast<size_t>(out_next - buffer));
+}
+
+}  // namespace
+
+void init_platform()
+{
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0)
+        g_charset = Charset::utf8;
+    else if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0)
+        g_charset = Charset::ascii;
+    else
+        g_charset = Charset::other;
+}
+
+int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
+{
+    static const iconv_t converter =
+        g_charset == Charset::other ? iconv_open(nl_langinfo(CODESET), "UTF-16LE") : reinterpret_cast<iconv_t>(-1);
+    out.clear();
+    for (size_t i = 0; i < count && units[i] != 0; ++i) {
+        if (g_charset == Charset::utf8)
+            append_utf8(units[i], out);
+        else if (g_charset == Charset::ascii || units[i] < 0x80)
+            out += units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
+        else
+            append_converted(converter, units[i], out);
+    }
+    return 0;
+}

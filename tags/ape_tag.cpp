@@ -1,0 +1,93 @@
+#include "tags/ape_tag.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "tags/ape_footer.hpp"
+#include "tags/utf8.hpp"
+
+namespace {
+
+constexpr uint64_t kItemHeaderSize = 8;
+// Keys are short; look for the NUL this far ahead first.
+constexpr uint64_t kKeyProbe = 256;
+
+enum class Step { next, stop, fail };
+
+struct Region {
+    uint64_t end;
+    bool utf8;
+};
+
+// Finds the key at `offset`; it must end with a NUL inside the region.
+Step read_key(ByteSource& file, uint64_t offset, uint64_t end, std::string& key)
+{
+    for (uint64_t probe = kKeyProbe;; probe *= 2) {
+        const uint64_t length = std::min(probe, end - offset);
+        std::span<const uint8_t> bytes;
+        if (source_bytes(file, offset, static_cast<size_t>(length), bytes) != 0)
+            return Step::fail;
+        if (const void* nul = std::memchr(bytes.data(), 0, bytes.size())) {
+            key.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<const uint8_t*>(nul) - bytes.data());
+            return Step::next;
+        }
+        if (length == end - offset)
+            return Step::stop;
+    }
+}
+
+// Reads the item at `position` and moves past it.
+Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSet& tags)
+{
+    std::span<const uint8_t> header;
+    if (region.end - position < kItemHeaderSize)
+        return Step::stop;
+    if (source_bytes(file, position, kItemHeaderSize, header) != 0)
+        return Step::fail;
+    const uint32_t value_size = get_le32(header.data());
+    const uint32_t flags = get_le32(header.data() + 4);
+    std::string key;
+    if (const Step step = read_key(file, position + kItemHeaderSize, region.end, key); step != Step::next)
+        return step;
+    const uint64_t value_offset = position + kItemHeaderSize + key.size() + 1;
+    if (value_size > region.end - value_offset)
+        return Step::stop;
+    position = value_offset + value_size;
+    // A size beyond the signed 32-bit count is no text anyone could add.
+    if (key.empty() || value_size == 0 || (flags & 2u) != 0 || value_size > INT32_MAX)
+        return Step::next;
+    std::span<const uint8_t> value;
+    if (source_bytes(file, value_offset, value_size, value) != 0)
+        return Step::fail;
+    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value_size), region.utf8);
+    return result == 0 ? Step::next : Step::fail;
+}
+
+}  // namespace
+
+int read_ape_tag(ByteSource& file, TagSet& tags)
+{
+    std::span<const uint8_t> bytes;
+    if (file.size < kApeFooterSize)
+        return 0;
+    if (source_bytes(file, file.size - kApeFooterSize, kApeFooterSize, bytes) != 0)
+        return -1;
+    ApeFooter footer;
+    const FooterResult found = parse_ape_footer(bytes, footer);
+    if (found != FooterResult::valid)
+        return found == FooterResult::absent ? 0 : -1;
+    if (footer.tag_size > file.size)
+        return -1;
+    const Region region{file.size - kApeFooterSize, footer.version == 2000};
+    uint64_t position = file.size - footer.tag_size;
+    for (uint32_t left = footer.item_count; left > 0 && position < region.end; --left) {
+        const Step step = read_item(file, region, position, tags);
+        if (step == Step::fail)
+            return -1;
+        if (step == Step::stop)
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "tags/byte_source.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// Reads at least this much when going outside the tail, so walking the items
+// of a large tag costs few reads.
+constexpr size_t kWindowSize = 4096;
+
+bool holds(uint64_t start, const std::vector<uint8_t>& bytes, uint64_t offset, size_t length)
+{
+    return offset >= start && offset - start <= bytes.size() && length <= bytes.size() - (offset - start);
+}
+
+}  // namespace
+
+ByteSource make_memory_source(std::span<const uint8_t> bytes)
+{
+    ByteSource source;
+    source.size = bytes.size();
+    source.tail.assign(bytes.begin(), bytes.end());
+    return source;
+}
+
+int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out)
+{
+    if (offset > source.size || length > source.size - offset)
+        return -1;
+    if (holds(source.tail_offset, source.tail, offset, length)) {
+        out = std::span<const uint8_t>(source.tail).subspan(offset - source.tail_offset, length);
+        return 0;
+    }
+    if (!holds(source.window_offset, source.window, offset, length)) {
+        if (source.read_at == nullptr)
+            return -1;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(length, kWindowSize), source.size - offset));
+        try {
+            source.window.resize(want);
+        } catch (...) {
+            source.window.clear();
+            return -1;
+        }
+        const long long got = source.read_at(source.context, offset, source.window.data(), want);
+        source.window.resize(got < 0 ? 0 : static_cast<size_t>(got));
+        source.window_offset = offset;
+        if (!holds(source.window_offset, source.window, offset, length))
+            return -1;
+    }
+    out = std::span<const uint8_t>(source.window).subspan(offset - source.window_offset, length);
+    return 0;
+}

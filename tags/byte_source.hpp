@@ -1,0 +1,30 @@
+#pragma once
+// The bytes of one file as the tag readers see them. Tags live at a file's
+// end, so the file layer reads the last few KiB once (`tail`) and every range
+// inside it is served from memory; a range outside it (the start of a large
+// APE tag) is fetched through `read_at` into a small window. A source built
+// from memory holds the whole file as its tail and never reads.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Reads up to `length` bytes at `offset`; returns the count read or -1.
+using ReadAtFunction = long long (*)(void* context, uint64_t offset, uint8_t* out, size_t length);
+
+struct ByteSource {
+    uint64_t size = 0;  // the file's size as seen when it was opened
+    uint64_t tail_offset = 0;
+    std::vector<uint8_t> tail;
+    ReadAtFunction read_at = nullptr;
+    void* context = nullptr;
+    uint64_t window_offset = 0;
+    std::vector<uint8_t> window;
+};
+
+ByteSource make_memory_source(std::span<const uint8_t> bytes);
+
+// Points `out` at bytes [offset, offset + length) of the file; the span stays
+// valid until the next call on the same source. Returns -1 when the range is
+// not in the file or cannot be read in full.
+int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out);

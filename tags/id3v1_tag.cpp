@@ -1,0 +1,64 @@
+#include "tags/id3v1_tag.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tags/id3_genres.hpp"
+
+namespace {
+
+constexpr uint64_t kBlockSize = 128;
+
+struct TextField {
+    const char* key;
+    size_t offset;
+    size_t width;
+};
+
+constexpr TextField kTextFields[] = {
+    {"Title", 3, 30}, {"Artist", 33, 30}, {"Album", 63, 30}, {"Year", 93, 4}, {"Comment", 97, 30},
+};
+
+int add_text(TagSet& tags, const char* key, const char* text)
+{
+    if (text[0] == '\0')
+        return 0;
+    return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(text), 0, false);
+}
+
+}  // namespace
+
+void copy_id3_text(char* destination, const unsigned char* source, size_t width)
+{
+    size_t length = 0;
+    while (length < width && source[length] != 0) {
+        destination[length] = static_cast<char>(source[length]);
+        ++length;
+    }
+    while (length > 0 && destination[length - 1] == ' ')
+        --length;
+    destination[length] = '\0';
+}
+
+int read_id3v1_tag(ByteSource& file, TagSet& tags)
+{
+    std::span<const uint8_t> block;
+    if (file.size < kBlockSize || source_bytes(file, file.size - kBlockSize, kBlockSize, block) != 0)
+        return 0;
+    if (std::memcmp(block.data(), "TAG", 3) != 0)
+        return 0;
+    char text[32];
+    for (const TextField& field : kTextFields) {
+        copy_id3_text(text, block.data() + field.offset, field.width);
+        if (add_text(tags, field.key, text) != 0)
+            return -1;
+    }
+    if (block[125] == 0 && block[126] != 0) {
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(block[126]));
+        if (add_text(tags, "Track", text) != 0)
+            return -1;
+    }
+    char genre[kGenreNameCapacity];
+    id3_genre_name(genre, block[127]);
+    return add_text(tags, "Genre", genre);
+}

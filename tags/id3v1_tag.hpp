@@ -1,0 +1,22 @@
+#pragma once
+// ID3v1 and ID3v1.1 tags: a fixed block of the file's last 128 bytes.
+//   0   3  "TAG"
+//   3  30  title          33 30  artist         63 30  album
+//  93   4  year           97 30  comment (bytes 97 to 126)
+// 125   1  zero when the tag is ID3v1.1 and byte 126 holds the track number
+// 127   1  genre number (id3_genres.hpp)
+// Fields are padded with NULs or spaces; trailing spaces are dropped. Texts
+// are taken as bytes, without conversion. In an ID3v1.1 tag the comment ends
+// at the zero byte 125, so it holds at most 28 characters.
+#include <cstddef>
+
+#include "tags/byte_source.hpp"
+#include "tags/tag_set.hpp"
+
+// Returns -1 only when an item cannot be added; a missing or short block is
+// simply no tag.
+int read_id3v1_tag(ByteSource& file, TagSet& tags);
+
+// Copies a fixed-width field into a NUL-terminated text without its trailing
+// spaces; `destination` holds at least `width` + 1 bytes.
+void copy_id3_text(char* destination, const unsigned char* source, size_t width);
