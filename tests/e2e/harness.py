@@ -1,0 +1,286 @@
+"""Shared helpers of the end-to-end tests.
+
+They run the built velumir in a scratch directory, build the tag bytes that
+Musepack files carry at their end, and check what a run leaves on disk.
+
+Environment:
+  VELUMIR_BIN       the binary under test (required)
+  VELUMIR_WRAPPER   optional command put before it, e.g. "wine"
+  VELUMIR_PLATFORM  "linux" (default) or "windows": selects the line end of
+                    the sheet and the form of full paths in FILE lines
+"""
+import collections
+import contextlib
+import os
+import pathlib
+import shlex
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+
+BIN = os.environ.get("VELUMIR_BIN")
+if not BIN:
+    raise RuntimeError("set VELUMIR_BIN to the velumir binary under test")
+BIN = os.path.abspath(BIN)
+WRAPPER = shlex.split(os.environ.get("VELUMIR_WRAPPER", ""))
+
+# Everything that differs between the platforms the tool runs on.
+PLATFORMS = {
+    "linux": {
+        "eol": b"\n",
+        "full_path": lambda cwd, name: f"{cwd}/{name}",
+        "fail_status": 255,
+    },
+}
+PLATFORM = os.environ.get("VELUMIR_PLATFORM", "linux")
+if PLATFORM not in PLATFORMS:
+    raise RuntimeError(f"no expectations for VELUMIR_PLATFORM={PLATFORM!r}")
+EOL = PLATFORMS[PLATFORM]["eol"]
+full_path = PLATFORMS[PLATFORM]["full_path"]
+FAIL = PLATFORMS[PLATFORM]["fail_status"]
+PATH_LIMIT = 4096  # bytes of a full path, its terminating NUL included
+
+TIMEOUT = 30  # seconds; only guards against a hanging run
+
+USAGE = [
+    "velumir v0.0.3",
+    "Usage: velumir [options] <cue name>",
+    "Options:",
+    " -f   : include full paths to files",
+]
+
+Result = collections.namedtuple("Result", "status lines stderr")
+
+
+def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
+    """Run the tool in `cwd`; stdout is split into lines of text.
+
+    The locale is pinned to C.UTF-8 unless `env` says otherwise, so that the
+    code page of APE 2.0 values is known.  `umask` and `setup` act in the
+    child just before it starts the tool.
+    """
+    environment = dict(os.environ, LC_ALL="C.UTF-8")
+    environment.update(env or {})
+
+    def child():
+        if umask is not None:
+            os.umask(umask)
+        if setup is not None:
+            setup()
+
+    proc = subprocess.run(
+        WRAPPER + [BIN, *map(str, args)], cwd=cwd, env=environment,
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, timeout=timeout, preexec_fn=child)
+    out = proc.stdout
+    if out and not out.endswith(EOL):
+        raise AssertionError(f"output does not end with a line end: {out!r}")
+    lines = [line.decode("utf-8", "surrogateescape")
+             for line in out.split(EOL)[:-1]]
+    return Result(proc.returncode, lines, proc.stderr)
+
+
+# --- scratch directories and their contents ---------------------------------
+
+@contextlib.contextmanager
+def scratch():
+    """A fresh empty directory, by its physical path (as getcwd reports it)."""
+    with tempfile.TemporaryDirectory(prefix="velumir-e2e-") as name:
+        yield pathlib.Path(os.path.realpath(name))
+
+
+Link = collections.namedtuple("Link", "target")   # symbolic link
+DIR = object()                                     # empty directory
+FIFO = object()                                    # named pipe
+
+
+def populate(directory, layout):
+    """Make the entries of `layout` (name -> bytes, Link, DIR or FIFO)."""
+    for name, what in layout.items():
+        path = pathlib.Path(directory, name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(what, Link):
+            os.symlink(what.target, path)
+        elif what is DIR:
+            path.mkdir()
+        elif what is FIFO:
+            os.mkfifo(path)
+        else:
+            path.write_bytes(what)
+
+
+def snapshot(directory):
+    """Every entry below `directory` with its kind, mode and content."""
+    found = {}
+    for root, dirs, files in os.walk(directory):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                content = os.readlink(path)
+            elif stat.S_ISREG(info.st_mode):
+                content = pathlib.Path(path).read_bytes()
+            else:
+                content = None
+            found[os.path.relpath(path, directory)] = (info.st_mode, content)
+    return found
+
+
+def assert_no_leftovers(test, directory, expected_names):
+    """The directory holds exactly these names, hidden ones included."""
+    test.assertEqual(sorted(os.listdir(directory)), sorted(expected_names))
+
+
+# --- tag bytes ----------------------------------------------------------------
+
+APE_HAS_HEADER = 1 << 31
+APE_IS_HEADER = 1 << 29
+BINARY = 2      # item flags of a binary value
+LOCATOR = 4     # item flags of a locator (read as text)
+EMPTY = b"\0"   # a value of non-zero size whose text is empty
+FILLER = b"MPCK" + bytes(range(256)) * 2  # stands for the audio frames
+
+
+def _bytes(value):
+    return value.encode("utf-8") if isinstance(value, str) else bytes(value)
+
+
+def ape_item(key, value, flags=0):
+    value = _bytes(value)
+    return struct.pack("<2I", len(value), flags) + _bytes(key) + b"\0" + value
+
+
+def ape_tag(items, version=2000, header=False, count=None, size=None):
+    """An APE tag: items are (key, value) or (key, value, flags).
+
+    `count` and `size` replace the footer's true item count and tag size, to
+    make damaged tags.
+    """
+    body = b"".join(ape_item(*item) for item in items)
+    size = len(body) + 32 if size is None else size
+    count = len(items) if count is None else count
+    flags = APE_HAS_HEADER if header else 0
+
+    def block(extra):
+        return (b"APETAGEX" + struct.pack("<4I", version, size, count,
+                                          flags | extra) + bytes(8))
+    return (block(APE_IS_HEADER) if header else b"") + body + block(0)
+
+
+def id3v1(title=b"", artist=b"", album=b"", year=b"", comment=b"",
+          track=None, genre=255):
+    """An ID3v1 block; with `track` it is ID3v1.1 (comment cut to 28 bytes)."""
+    def field(value, width):
+        return _bytes(value)[:width].ljust(width, b"\0")
+    if track is None:
+        tail = field(comment, 30)
+    else:
+        tail = field(comment, 28) + b"\0" + bytes([track])
+    return (b"TAG" + field(title, 30) + field(artist, 30) + field(album, 30)
+            + field(year, 4) + tail + bytes([genre]))
+
+
+FIELD_KEYS = {"title": "Title", "artist": "Artist", "album": "Album",
+              "track": "Track"}
+
+
+def tags(version=2000, **fields):
+    """An APE tag of the given fields (title, artist, album, track)."""
+    return ape_tag([(FIELD_KEYS[field], value)
+                    for field, value in fields.items() if value is not None],
+                   version=version)
+
+
+def mpc(*blocks):
+    """The bytes of a Musepack file ending in the given tag blocks."""
+    return FILLER + b"".join(blocks)
+
+
+def track_file(**fields):
+    """A Musepack file with an APE 2.0 tag of the given fields."""
+    return mpc(tags(**fields))
+
+
+# --- the sheet ------------------------------------------------------------------
+
+class Track(collections.namedtuple("Track", "file title performer")):
+    """One expected track block; empty or missing title/performer: no line."""
+    def __new__(cls, file, title=None, performer=None):
+        return super().__new__(cls, file, title, performer)
+
+
+def sheet_bytes(performer, title, tracks):
+    """The sheet expected for a disc performer, disc title and tracks."""
+    lines = []
+    if performer:
+        lines.append(b'PERFORMER "%s"' % _bytes(performer))
+    if title:
+        lines.append(b'TITLE "%s"' % _bytes(title))
+    for number, track in enumerate(tracks, 1):
+        lines.append(b'FILE "%s" WAVE' % _bytes(track.file))
+        lines.append(b"  TRACK %02d AUDIO" % number)
+        if track.title:
+            lines.append(b'    TITLE "%s"' % _bytes(track.title))
+        if track.performer:
+            lines.append(b'    PERFORMER "%s"' % _bytes(track.performer))
+        lines.append(b"    INDEX 01 00:00:00")
+    return b"".join(line + EOL for line in lines)
+
+
+CUEPRINT_MAX_TRACKS = 99
+
+
+def read_back(path):
+    """What cueprint reports: (track count, performer, title, [(p, t)])."""
+    if shutil.which("cueprint") is None:
+        raise AssertionError("cueprint (Debian package cuetools) is missing")
+    proc = subprocess.run(
+        ["cueprint", "-i", "cue", "-d", r"%N\t%P\t%T\n", "-t", r"%n\t%p\t%t\n",
+         str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        timeout=TIMEOUT)
+    if proc.returncode or proc.stderr:
+        raise AssertionError(f"cueprint rejected {path}: {proc.stderr!r}")
+    disc, *rows = [line.split(b"\t") for line in proc.stdout.splitlines()]
+    tracks = []
+    for expected_number, (number, performer, title) in enumerate(rows, 1):
+        if int(number) != expected_number:
+            raise AssertionError(f"cueprint numbered track {number!r} "
+                                 f"where {expected_number} was due")
+        tracks.append((performer, title))
+    return int(disc[0]), disc[1], disc[2], tracks
+
+
+def assert_sheet(test, path, performer, title, tracks):
+    """The sheet at `path` has exactly the expected bytes, and cueprint reads
+    the same count, titles and performers from it.
+
+    cueprint reads no more than 99 tracks and cannot parse a double quote
+    inside a quoted value (which the sheet writes unescaped), so such
+    sheets are checked by their bytes alone.
+    """
+    test.assertEqual(pathlib.Path(path).read_bytes(),
+                     sheet_bytes(performer, title, tracks))
+    texts = [performer, title] + [v for t in tracks for v in t[1:]]
+    if (len(tracks) > CUEPRINT_MAX_TRACKS
+            or any(v and b'"' in _bytes(v) for v in texts)):
+        return
+    expected = (len(tracks), _bytes(performer or b""), _bytes(title or b""),
+                [(_bytes(t.performer or b""), _bytes(t.title or b""))
+                 for t in tracks])
+    test.assertEqual(read_back(path), expected)
+
+
+def assert_done(test, result, names=1):
+    """A run that wrote `names` sheets and said nothing else."""
+    test.assertEqual((result.status, result.lines), (0, ["Done."] * names))
+    if not WRAPPER:
+        test.assertEqual(result.stderr, b"")
+
+
+def assert_failed(test, result, lines):
+    """A failed run that printed exactly these lines."""
+    test.assertEqual((result.status, result.lines), (FAIL, lines))
+    if not WRAPPER:
+        test.assertEqual(result.stderr, b"")

@@ -1,0 +1,51 @@
+"""Which entries of the current directory become tracks."""
+import unittest
+
+from harness import (DIR, FIFO, Link, Track, assert_done, assert_no_leftovers,
+                     assert_sheet, populate, run,
+                     scratch, track_file)
+
+ONE = track_file(title="One", track="1")
+TWO = track_file(title="Two", track="2")
+BROKEN = b""  # reading it would fail the run
+TITLES = ["One", "Two"]
+
+
+class ScanTest(unittest.TestCase):
+    def test_collected_files(self):
+        # Each case: the directory, then the files expected in track order.
+        cases = {
+            "extension in any letter case": (
+                {"X.MPC": TWO, "y.Mpc": ONE}, ["y.Mpc", "X.MPC"]),
+            "mp+ when no mpc": (
+                {"a.mp+": ONE, "b.MP+": TWO, "c.mpc.bak": BROKEN},
+                ["a.mp+", "b.MP+"]),
+            "mpc rules out mp+": ({"a.mpc": ONE, "b.mp+": BROKEN}, ["a.mpc"]),
+            "hidden files are passed over": (
+                {"a.mpc": ONE, ".b.mpc": BROKEN, ".mpc": BROKEN}, ["a.mpc"]),
+            "directories are passed over": (
+                {"a.mpc": ONE, "disc.mpc": DIR, "link.mpc": Link("disc.mpc")},
+                ["a.mpc"]),
+            # Reading a named pipe would block for good.
+            "named pipes are passed over": (
+                {"a.mpc": ONE, "p.mpc": FIFO}, ["a.mpc"]),
+            "names with spaces and quotes": (
+                {"it's 2.mpc": TWO, 'a "1".mpc': ONE},
+                ['a "1".mpc', "it's 2.mpc"]),
+            "links to files are files": (
+                {"a.mpc": Link("sub/one"), "sub/one": ONE, "b.mpc": TWO},
+                ["a.mpc", "b.mpc"]),
+        }
+        for label, (layout, order) in cases.items():
+            with self.subTest(label), scratch() as d:
+                populate(d, layout)
+                assert_done(self, run(d, "album.cue"))
+                assert_sheet(self, d / "album.cue", None, None,
+                             [Track(name, TITLES[n])
+                              for n, name in enumerate(order)])
+                top = {name.split("/")[0] for name in layout}
+                assert_no_leftovers(self, d, top | {"album.cue"})
+
+
+if __name__ == "__main__":
+    unittest.main()
