@@ -262,7 +262,7 @@ def assert_sheet(test, path, performer, title, tracks):
     """
     test.assertEqual(pathlib.Path(path).read_bytes(),
                      sheet_bytes(performer, title, tracks))
-    texts = [performer, title] + [v for t in tracks for v in t[1:]]
+    texts = [performer, title] + [v for t in tracks for v in t]
     if (len(tracks) > CUEPRINT_MAX_TRACKS
             or any(v and b'"' in _bytes(v) for v in texts)):
         return

@@ -2,8 +2,7 @@
 import unittest
 
 from harness import (DIR, FIFO, Link, Track, assert_done, assert_no_leftovers,
-                     assert_sheet, populate, run,
-                     scratch, track_file)
+                     assert_sheet, populate, run, scratch, track_file)
 
 ONE = track_file(title="One", track="1")
 TWO = track_file(title="Two", track="2")

@@ -1,0 +1,138 @@
+"""The sheet is replaced only when it is complete, and never over an album
+file: what a name held before a failed run is still there afterwards."""
+import os
+import resource
+import signal
+import stat
+import unittest
+
+from harness import (Link, Track, assert_done, assert_failed,
+                     assert_no_leftovers, assert_sheet, populate, run,
+                     scratch, snapshot, track_file)
+
+ALBUM = {
+    "01.mpc": track_file(title="One", artist="Ann", track="1"),
+    "02.mpc": track_file(title="Two", artist="Ann", track="2"),
+}
+TRACKS = [Track("01.mpc", "One", "Ann"), Track("02.mpc", "Two", "Ann")]
+OLD = b"REM edited by hand\n"
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+class KeepOnFailureTest(unittest.TestCase):
+    def test_a_failed_run_leaves_the_old_sheet_alone(self):
+        cases = {
+            "scan fails": ({"03.mpc": b""},
+                           "Failed to read tags from '03.mpc'"),
+            "missing track": ({"03.mpc": track_file(title="x")},
+                              "Invalid or missing track numbers."),
+            # Two blocks are written before track 3 turns out missing.
+            "gap in tracks": ({"04.mpc": track_file(track="4")},
+                              "Invalid track numbers."),
+        }
+        for label, (extra, message) in cases.items():
+            for name in ("album.cue", "out/album.cue"):
+                with self.subTest(label, name=name), scratch() as d:
+                    populate(d, {**ALBUM, **extra, name: OLD})
+                    os.chmod(d / name, 0o640)
+                    before = snapshot(d)
+                    assert_failed(self, run(d, name), [message])
+                    self.assertEqual(snapshot(d), before)
+
+    def test_a_failed_run_makes_no_sheet_beside_others(self):
+        with scratch() as d:
+            populate(d, {"03.mpc": b"", "out/keep": b""})
+            assert_failed(self, run(d, "out/album.cue"),
+                          ["Failed to read tags from '03.mpc'"])
+            assert_no_leftovers(self, d / "out", ["keep"])
+
+    def test_a_failed_write_is_reported_and_keeps_the_old_sheet(self):
+        # The sheet cannot grow past a few bytes; its writes fail with EFBIG
+        # instead of a signal.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(OLD), len(OLD)))
+        for old in (None, OLD):
+            with self.subTest(old=old), scratch() as d:
+                populate(d, ALBUM if old is None else {**ALBUM, "album.cue": old})
+                before = snapshot(d)
+                assert_failed(self, run(d, "album.cue", setup=small_files),
+                              ["Failed to write 'album.cue'"])
+                self.assertEqual(snapshot(d), before)
+
+
+class ReplaceTest(unittest.TestCase):
+    def test_permission_bits(self):
+        # (mode of the existing sheet or None, umask, expected mode)
+        cases = [
+            (None, 0o022, 0o644),
+            (None, 0o077, 0o600),
+            (None, 0o000, 0o666),
+            (0o600, 0o022, 0o600),
+            (0o604, 0o077, 0o604),
+            (0o755, 0o022, 0o755),
+        ]
+        for old_mode, umask, expected in cases:
+            with self.subTest(old_mode=old_mode, umask=oct(umask)), scratch() as d:
+                populate(d, ALBUM)
+                if old_mode is not None:
+                    populate(d, {"album.cue": OLD})
+                    os.chmod(d / "album.cue", old_mode)
+                assert_done(self, run(d, "album.cue", umask=umask))
+                assert_sheet(self, d / "album.cue", "Ann", None, TRACKS)
+                self.assertEqual(oct(mode(d / "album.cue")), oct(expected))
+                assert_no_leftovers(self, d, [*ALBUM, "album.cue"])
+
+    def test_a_link_stays_a_link(self):
+        for target in ("real.cue", "sheets/real.cue"):
+            with self.subTest(target=target), scratch() as d:
+                populate(d, {**ALBUM, target: OLD, "album.cue": Link(target)})
+                os.chmod(d / target, 0o600)
+                before = snapshot(d)
+                assert_done(self, run(d, "album.cue"))
+                self.assertEqual(os.readlink(d / "album.cue"), target)
+                assert_sheet(self, d / target, "Ann", None, TRACKS)
+                self.assertEqual(oct(mode(d / target)), oct(0o600))
+                self.assertEqual(snapshot(d).keys(), before.keys())
+
+
+class TrackFileTest(unittest.TestCase):
+    def test_a_track_file_is_never_the_sheet(self):
+        # Tracks 1 and 3: the track checks would fail too, but the name is
+        # refused first.
+        layout = {"01.mpc": track_file(title="One", track="1"),
+                  "03.mpc": track_file(title="Three", track="3"),
+                  "link.cue": Link("01.mpc")}
+        with scratch() as d:
+            populate(d, layout)
+            os.link(d / "01.mpc", d / "hard.cue")
+            names = ["01.mpc", "./01.mpc", "link.cue", "hard.cue",
+                     str(d / "01.mpc"), "03.mpc"]
+            before = snapshot(d)
+            for name in names:
+                with self.subTest(name=name):
+                    assert_failed(self, run(d, name),
+                                  [f"Not overwriting track file '{name}'"])
+                    self.assertEqual(snapshot(d), before)
+
+    def test_a_sheet_named_like_a_track_file_is_not_scanned(self):
+        # The sheet comes into being under its name only when it is
+        # complete, so the scan for "all.mpc" does not meet it; a second
+        # name in the same run does, finds it tagless and fails, leaving the
+        # first sheet in place.
+        with scratch() as d:
+            populate(d, ALBUM)
+            assert_done(self, run(d, "all.mpc"))
+            assert_sheet(self, d / "all.mpc", "Ann", None, TRACKS)
+            first = (d / "all.mpc").read_bytes()
+            assert_failed(self, run(d, "x.cue", "all.mpc"),
+                          ["Failed to read tags from 'all.mpc'"] * 2)
+            self.assertEqual((d / "all.mpc").read_bytes(), first)
+            assert_no_leftovers(self, d, [*ALBUM, "all.mpc"])
+
+
+if __name__ == "__main__":
+    unittest.main()

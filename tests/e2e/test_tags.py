@@ -1,0 +1,117 @@
+"""Tags as the sheet shows them: APE 1.0 and 2.0, ID3v1, and the character
+set of the current locale."""
+import unittest
+
+from harness import (BINARY, EMPTY, LOCATOR, Track, ape_tag, assert_done,
+                     assert_failed, assert_no_leftovers, assert_sheet, id3v1,
+                     mpc, populate, run, scratch, tags)
+
+
+class TagTest(unittest.TestCase):
+    def check(self, blocks, title, artist, album=None, env=None):
+        """A single file ending in `blocks` gives this title, artist and album."""
+        with scratch() as d:
+            populate(d, {"a.mpc": mpc(*blocks)})
+            assert_done(self, run(d, "album.cue", env=env))
+            assert_sheet(self, d / "album.cue", artist, album,
+                         [Track("a.mpc", title, artist)])
+
+    def test_ape_items(self):
+        track = ("Track", "1")
+        cases = {
+            "APE 1.0": ([ape_tag([track, ("Title", "T"), ("Artist", "A"),
+                                  ("Album", "L")], version=1000)],
+                        "T", "A", "L"),
+            "header before the items": (
+                [ape_tag([track, ("Title", "T")], header=True)], "T", None),
+            "keys in any letter case": (
+                [ape_tag([("TRACK", "1"), ("title", "T"), ("ARTIST", "A")])],
+                "T", "A"),
+            "the later of two items wins": (
+                [ape_tag([track, ("Artist", "A"), ("Artist", "B")])], None, "B"),
+            "binary items are passed over": (
+                [ape_tag([track, ("Title", "T"), ("Title", b"\x89PNG", BINARY),
+                          ("Cover Art (Front)", b"c.png\0\x89PNG", BINARY),
+                          ("Artist", "A")])], "T", "A"),
+            "locators and read-only items are text": (
+                [ape_tag([track, ("Title", "T", LOCATOR), ("Artist", "A", 1)])],
+                "T", "A"),
+            "empty keys and values are passed over": (
+                [ape_tag([track, ("Title", "T"), ("", "x"), ("Title", "")])],
+                "T", None),
+            "an empty text replaces the earlier one": (
+                [ape_tag([track, ("Title", "T"), ("Title", EMPTY)])], None, None),
+            "no more items than counted": (
+                [ape_tag([track, ("Title", "T"), ("Artist", "A")], count=2)],
+                "T", None),
+            "a second text after NUL is dropped": (
+                [ape_tag([track, ("Artist", b"Ann\0Bo")])], None, "Ann"),
+            "a cut UTF-8 sequence at the end is dropped": (
+                [ape_tag([track, ("Title", b"Caf\xc3")])], "Caf", None),
+            "an encoded NUL ends the text": (
+                [ape_tag([track, ("Title", b"\xc0\x80x"), ("Artist", b"A\xc0\x80B")])],
+                None, "A"),
+            "characters beyond 16 bits become ?": (
+                [ape_tag([track, ("Title", "a\U0001F3B5b")])], "a?b", None),
+        }
+        for label, (blocks, *expected) in cases.items():
+            with self.subTest(label):
+                self.check(blocks, *expected)
+
+    def test_id3v1(self):
+        cases = {
+            "trailing spaces dropped": (
+                [id3v1(title=b"Song".ljust(30), artist=b" ".ljust(30),
+                       album=b"Disc . ", track=1, genre=17)],
+                "Song", None, "Disc ."),
+            "full width fields": (
+                [id3v1(title=b"T" * 30, artist=b"A" * 30, album=b"L" * 30,
+                       track=1)], "T" * 30, "A" * 30, "L" * 30),
+            "bytes kept as they are": (
+                [id3v1(title=b"Caf\xe9", track=1)], b"Caf\xe9", None),
+            "after an APE tag, only ID3v1 is read": (
+                [tags(title="APE", artist="APE", album="APE", track="1"),
+                 id3v1(title=b"ID3", track=1)], "ID3", None),
+            "before an APE tag, only APE is read": (
+                [id3v1(title=b"ID3", artist=b"ID3", album=b"ID3", track=2),
+                 tags(title="APE", track="1")], "APE", None),
+        }
+        for label, (blocks, *expected) in cases.items():
+            with self.subTest(label):
+                self.check(blocks, *expected)
+
+    def test_id3v1_track_byte(self):
+        cases = [
+            # The byte is unsigned: 200 is a track, just not this album's.
+            (id3v1(title=b"x", track=200), "Invalid track numbers."),
+            # Without the zero byte before it, it is part of the comment.
+            (id3v1(title=b"x", comment=b"c" * 29 + b"\x01"),
+             "Invalid or missing track numbers."),
+        ]
+        for block, message in cases:
+            with self.subTest(message), scratch() as d:
+                populate(d, {"a.mpc": mpc(block)})
+                assert_failed(self, run(d, "album.cue"), [message])
+                assert_no_leftovers(self, d, ["a.mpc"])
+
+    def test_character_set_of_the_locale(self):
+        # APE 2.0 values are UTF-8 and come out in the locale's character
+        # set; APE 1.0 and ID3v1 values are bytes and come out unchanged.
+        utf8, c = {"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}
+        cafe, tokyo = "Café".encode(), "東京".encode()
+        cases = [
+            ([tags(title="Café", artist="東京", track="1")], utf8, cafe, tokyo),
+            ([tags(title="Café", artist="東京", track="1")], c, b"Caf?", b"??"),
+            ([tags(title=cafe, artist=b"Caf\xe9", track="1", version=1000)], c,
+             cafe, b"Caf\xe9"),
+            ([tags(title=b"Caf\xe9", track="1", version=1000)], utf8,
+             b"Caf\xe9", None),
+            ([id3v1(title=cafe, artist=b"Caf\xe9", track=1)], c, cafe, b"Caf\xe9"),
+        ]
+        for blocks, env, title, artist in cases:
+            with self.subTest(env=env, title=title):
+                self.check(blocks, title, artist, env=env)
+
+
+if __name__ == "__main__":
+    unittest.main()
