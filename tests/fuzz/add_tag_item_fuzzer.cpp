@@ -1,0 +1,67 @@
+// Fuzzes add_tag_item with arbitrary keys, values, counts and encodings. A
+// success adds one item (none for an empty value) and points the key's
+// shortcut at it; a failure leaves the set exactly as it was.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "tags/tag_set.hpp"
+
+namespace {
+
+struct Snapshot {
+    std::vector<std::pair<std::string, std::string>> items;
+    std::vector<const std::string*> shortcuts;
+};
+
+Snapshot snapshot_of(const TagSet& tags)
+{
+    Snapshot snapshot;
+    for (const auto& item : tags.items)
+        snapshot.items.emplace_back(item->key, item->value);
+    snapshot.shortcuts = {tags.title, tags.artist, tags.album, tags.comment, tags.genre, tags.year, tags.track};
+    return snapshot;
+}
+
+bool operator==(const Snapshot& a, const Snapshot& b)
+{
+    return a.items == b.items && a.shortcuts == b.shortcuts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TagSet tags;
+    FuzzInput input{data, size};
+    // Several items per input, so that shortcuts are replaced and kept.
+    while (!input.empty()) {
+        const uint8_t mode = input.byte();
+        const std::string key = input.text();
+        std::vector<uint8_t> value = input.chunk();
+        int32_t length = static_cast<int32_t>(value.size());
+        value.push_back(0);  // a count of 0 makes the value a measured text
+        if ((mode & 6) == 2)
+            length = 0;
+        else if ((mode & 6) == 4) {
+            length = -static_cast<int32_t>(value.size()) - 1;
+        }
+        const Snapshot before = snapshot_of(tags);
+        const int result = add_tag_item(tags, key.c_str(), value.data(), length, (mode & 1) != 0);
+        fuzz_check(result == 0 || result == -1);
+        if (result != 0 || length < 0) {
+            fuzz_check(snapshot_of(tags) == before);
+            continue;
+        }
+        // Only a measured text that is empty adds nothing.
+        const bool adds = length > 0 || value[0] != 0;
+        fuzz_check(tags.count == tags.items.size());
+        fuzz_check(tags.count == before.items.size() + (adds ? 1 : 0));
+        if (!adds)
+            continue;
+        fuzz_check(tags.items.back()->key == key);
+        fuzz_check(tags.items.back()->value.find('\0') == std::string::npos);
+    }
+    return 0;
+}

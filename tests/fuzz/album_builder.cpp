@@ -1,0 +1,130 @@
+#include "album_builder.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "tags/tag_bytes.hpp"
+
+namespace {
+
+constexpr const char* kSuffixes[] = {".mpc", ".MPC", ".mp+", ".Mp+", ".cue", ".mpc.bak"};
+
+struct Entry {
+    std::string name;
+    bool hidden = false;
+    bool directory = false;
+    bool collected = false;
+};
+
+bool ends_with_ignoring_case(const std::string& name, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
+}
+
+std::string safe_name(std::string text)
+{
+    std::string name;
+    for (char c : text)
+        if (c != '/' && c != '\0')
+            name += c;
+    return name.substr(0, 40);
+}
+
+// A track text that is usually the entry's own number, so albums can pass.
+std::string track_text(FuzzInput& input, size_t index)
+{
+    const uint8_t choice = input.byte();
+    if (choice < 200)
+        return std::to_string(index + 1);
+    return input.text();
+}
+
+fixture::Bytes file_bytes(FuzzInput& input, size_t index)
+{
+    const uint8_t kind = input.byte();
+    fixture::Bytes bytes = input.chunk();
+    if (kind % 4 == 0)
+        return bytes;
+    if (kind % 4 == 3) {
+        fixture::Id3v1 tag{input.text(), input.text(), input.text(), "", "", {}, input.byte()};
+        const uint8_t track = input.byte();
+        tag.track = track < 200 ? static_cast<uint8_t>(index + 1) : track;
+        const fixture::Bytes block = fixture::id3v1_block(tag);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        return bytes;
+    }
+    fixture::ApeTag tag;
+    tag.version = kind % 4 == 1 ? 2000 : 1000;
+    tag.items.push_back({"Track", track_text(input, index), 0, {}, true});
+    for (uint8_t count = input.byte() % 5; count > 0 && !input.empty(); --count)
+        tag.items.push_back({input.text(), input.text(), static_cast<uint32_t>(input.byte() % 8), {}, true});
+    const fixture::Bytes ape = fixture::ape_tag(tag);
+    bytes.insert(bytes.end(), ape.begin(), ape.end());
+    return bytes;
+}
+
+}  // namespace
+
+Album build_album(FuzzInput& input)
+{
+    Album album;
+    const uint8_t settings = input.byte();
+    album.full_path = (settings & 1) != 0;
+    std::vector<Entry> entries;
+    const size_t count = 1 + input.byte() % 8;
+    for (size_t i = 0; i < count && !input.empty(); ++i) {
+        const uint8_t shape = input.byte();
+        Entry entry;
+        entry.hidden = shape % 16 == 1;
+        entry.directory = shape % 16 == 2;
+        entry.name = (entry.hidden ? "." : "") + std::to_string(i) + safe_name(input.text()) + kSuffixes[shape / 16 % 6];
+        if (entry.directory)
+            mkdir(entry.name.c_str(), 0755);
+        else {
+            const fixture::Bytes bytes = file_bytes(input, i);
+            write_file(entry.name, bytes.data(), bytes.size());
+        }
+        entries.push_back(entry);
+    }
+    bool any_mpc = false;
+    for (const Entry& entry : entries)
+        any_mpc = any_mpc || ends_with_ignoring_case(entry.name, ".mpc");
+    const Entry* first_collected = nullptr;
+    for (Entry& entry : entries) {
+        entry.collected = !entry.hidden && !entry.directory && ends_with_ignoring_case(entry.name, any_mpc ? ".mpc" : ".mp+");
+        album.collectable += entry.collected ? 1 : 0;
+        if (entry.collected && first_collected == nullptr)
+            first_collected = &entry;
+    }
+    album.sheet_name = "album.cue";
+    if ((settings & 6) == 2 && first_collected != nullptr) {
+        album.sheet_name = first_collected->name;
+        album.sheet_is_track = true;
+    } else if ((settings & 6) == 4) {
+        write_file(album.sheet_name, reinterpret_cast<const uint8_t*>("OLD SHEET\n"), 10);
+        album.sheet_exists = true;
+    }
+    return album;
+}
+
+void clear_directory(const std::string& directory)
+{
+    mkdir(directory.c_str(), 0755);
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const std::string path = directory + "/" + entry->d_name;
+        if (unlink(path.c_str()) != 0)
+            rmdir(path.c_str());
+    }
+    closedir(listing);
+}

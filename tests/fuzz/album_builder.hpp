@@ -1,0 +1,22 @@
+#pragma once
+// Builds an album directory from fuzz input: a handful of entries with names
+// that may or may not match the scan's patterns, hidden ones, directories,
+// and files whose ends are raw bytes, APE tags or ID3v1 blocks, so that the
+// track checks see both good albums and every kind of broken one.
+#include <string>
+
+#include "fuzz_support.hpp"
+
+struct Album {
+    std::string sheet_name;
+    bool sheet_exists = false;   // an older sheet was there before the run
+    bool sheet_is_track = false; // the sheet's name is one of the files
+    bool full_path = false;
+    size_t collectable = 0;      // files the scan must collect
+};
+
+// Builds the album in the current directory.
+Album build_album(FuzzInput& input);
+
+// Removes everything in `directory` (made when missing).
+void clear_directory(const std::string& directory);

@@ -1,0 +1,99 @@
+// Fuzzes a whole run: the input describes an album directory (file names,
+// kinds and tag bytes), which is built in a scratch directory and handed to
+// write_cue_sheet. After every run: a success leaves a sheet whose blocks are
+// exactly the collected files as tracks 1 to n; a failure leaves the old
+// sheet (or none) and no temporary file; a track file is never written.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "album_builder.hpp"
+#include "app/cue_writer.hpp"
+#include "fuzz_support.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+void check_no_temporary_file()
+{
+    DIR* directory = opendir(".");
+    fuzz_check(directory != nullptr);
+    while (const dirent* entry = readdir(directory))
+        fuzz_check(std::strncmp(entry->d_name, ".velumir-", 9) != 0);
+    closedir(directory);
+}
+
+// The sheet's TRACK lines must count 1 to n, one per FILE line, n = tracks.
+void check_sheet(const std::string& sheet, size_t tracks)
+{
+    std::istringstream lines(sheet);
+    std::string line;
+    size_t files = 0;
+    size_t numbered = 0;
+    while (std::getline(lines, line)) {
+        unsigned number = 0;
+        if (line.rfind("FILE \"", 0) == 0)
+            ++files;
+        else if (std::sscanf(line.c_str(), "  TRACK %u AUDIO", &number) == 1)
+            fuzz_check(number == ++numbered);
+    }
+    fuzz_check(files == tracks && numbered == tracks);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    silence_stdout();
+    init_platform();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string directory = scratch_directory() + "/album";
+    clear_directory(directory);
+    fuzz_check(chdir(directory.c_str()) == 0);
+    FuzzInput input{data, size};
+    const Album album = build_album(input);
+    const std::string old_sheet = album.sheet_exists ? read_all(album.sheet_name) : std::string();
+    const std::string old_track = album.sheet_is_track ? read_all(album.sheet_name) : std::string();
+
+    const int result = write_cue_sheet(album.sheet_name.c_str(), album.full_path);
+
+    check_no_temporary_file();
+    if (album.sheet_is_track) {
+        fuzz_check(result == -1);
+        fuzz_check(read_all(album.sheet_name) == old_track);
+    } else if (result == 0) {
+        check_sheet(read_all(album.sheet_name), album.collectable);
+    } else {
+        fuzz_check(result == -1);
+        fuzz_check(exists(album.sheet_name) == album.sheet_exists);
+        if (album.sheet_exists)
+            fuzz_check(read_all(album.sheet_name) == old_sheet);
+    }
+    fuzz_check(chdir(scratch_directory().c_str()) == 0);
+    return 0;
+}
