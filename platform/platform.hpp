@@ -70,7 +70,8 @@ int make_full_path(const std::string& name, size_t limit, std::string& full);
 
 // Converts NUL-terminated 16-bit units to the system's 8-bit character set,
 // writing "?" for every unit it cannot represent. `out` receives the text
-// without the NUL. Returns -1 when nothing could be converted.
+// without the NUL. Returns -1 when the conversion fails (on POSIX it never
+// does: every unit converts or becomes "?").
 int convert_to_code_page(const uint16_t* units, size_t count, std::string& out);
 
 // ---- Writing a sheet --------------------------------------------------------

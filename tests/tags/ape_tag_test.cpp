@@ -1,0 +1,145 @@
+// APE 1.0 and 2.0 tags at a file's end, held in memory.
+#include "tags/ape_tag.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tags/tag_checks.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+using fixture::ApeItem;
+using fixture::ApeTag;
+using fixture::Bytes;
+using fixture::ItemList;
+
+struct ApeCase {
+    const char* name;
+    ApeTag tag;
+    int result;
+    ItemList items;  // what the set holds afterwards, failures included
+    size_t audio = 40;  // bytes of audio before the tag
+};
+
+// Test names carry the case; printing the bytes would only add noise.
+void PrintTo(const ApeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ApeTagRead : public testing::TestWithParam<ApeCase> {};
+
+TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
+{
+    const ApeCase& c = GetParam();
+    const Bytes file = fixture::join({Bytes(c.audio, 0x55), fixture::ape_tag(c.tag)});
+    ByteSource source = make_memory_source(file);
+    TagSet tags;
+    EXPECT_EQ(read_ape_tag(source, tags), c.result);
+    EXPECT_EQ(fixture::items_of(tags), c.items);
+    fixture::expect_shortcuts_follow_items(tags);
+}
+
+const ApeItem kTitle{"Title", "Song"};
+const ApeItem kArtist{"Artist", "Ann"};
+const ApeItem kAlbum{"Album", "Road Songs"};
+
+const ApeCase kApeCases[] = {
+    {"v2_text_items", {.items = {kTitle, kArtist, kAlbum}}, 0,
+     {{"Title", "Song"}, {"Artist", "Ann"}, {"Album", "Road Songs"}}},
+    {"v1_text_items", {.items = {kTitle, kArtist}, .version = 1000}, 0, {{"Title", "Song"}, {"Artist", "Ann"}}},
+    // The shortcut follows the key in any case; the item keeps its spelling.
+    {"key_spelling_kept", {.items = {{"TITLE", "Song"}, {"aRtIsT", "Ann"}, {"TRACK", "3"}}}, 0,
+     {{"TITLE", "Song"}, {"aRtIsT", "Ann"}, {"TRACK", "3"}}},
+    {"other_keys_kept_without_shortcut", {.items = {{"Composer", "Bo"}, kTitle}}, 0,
+     {{"Composer", "Bo"}, {"Title", "Song"}}},
+    {"later_artist_wins", {.items = {kArtist, {"ARTIST", "Bo"}}}, 0, {{"Artist", "Ann"}, {"ARTIST", "Bo"}}},
+    {"binary_and_reserved_flags_skipped",
+     {.items = {{"Cover", "\x89PNG\0\x01"s, 2}, {"Title", "Reserved", 6}, {"Album", "Both", 3}, kArtist}}, 0,
+     {{"Artist", "Ann"}}},
+    {"locator_and_read_only_read_as_text", {.items = {{"Title", "http://x", 4}, {"Album", "Fixed", 1}}}, 0,
+     {{"Title", "http://x"}, {"Album", "Fixed"}}},
+    {"empty_key_skipped", {.items = {{"", "orphan"}, kTitle}}, 0, {{"Title", "Song"}}},
+    {"zero_size_skipped", {.items = {{"Title", ""}, kArtist}}, 0, {{"Artist", "Ann"}}},
+    // The shortcut then points at the empty text.
+    {"v2_first_byte_nul_gives_empty_value", {.items = {{"Title", "\0abc"s}}}, 0, {{"Title", ""}}},
+    {"v1_first_byte_nul_gives_empty_value", {.items = {{"Title", "\0abc"s}}, .version = 1000}, 0, {{"Title", ""}}},
+    {"v2_overlong_nul_gives_empty_value", {.items = {{"Title", "\xC0\x80" "abc"}}}, 0, {{"Title", ""}}},
+    {"v2_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}, kArtist}}, 0,
+     {{"Title", "One"}, {"Artist", "Ann"}}},
+    {"v1_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}}, .version = 1000}, 0, {{"Title", "One"}}},
+    {"v1_byte_for_byte", {.items = {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}, .version = 1000}, 0,
+     {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}},
+    {"v2_four_byte_character_becomes_question_mark", {.items = {{"Title", "a\xF0\x9F\x8E\xB5z"}}}, 0,
+     {{"Title", "a?z"}}},
+    {"v2_cut_sequence_dropped", {.items = {{"Title", "Caf\xE9"}}}, 0, {{"Title", "Caf"}}},
+    // A value that decodes to nothing fails the tag; what came before stays.
+    {"v2_lone_lead_byte_fails", {.items = {kArtist, {"Title", "\xE9"}, kAlbum}}, -1, {{"Artist", "Ann"}}},
+    {"v2_broken_first_character_fails", {.items = {{"Title", "\xE9t"}}}, -1, {}},
+    {"version_3000_damaged", {.items = {kTitle}, .version = 3000}, -1, {}},
+    {"version_0_damaged", {.items = {kTitle}, .version = 0}, -1, {}},
+    {"tag_size_31_damaged", {.items = {}, .size = 31}, -1, {}},
+    {"tag_size_0_damaged", {.items = {kTitle}, .size = 0}, -1, {}},
+    {"tag_size_beyond_file_damaged", {.items = {kTitle}, .size = 100000}, -1, {}},
+    {"tag_size_one_beyond_file_damaged", {.items = {kTitle}, .size = 8 + 6 + 4 + 32 + 1}, -1, {}, 0},
+    {"tag_filling_whole_file", {.items = {kTitle}}, 0, {{"Title", "Song"}}, 0},
+    {"footer_only", {}, 0, {}},
+    {"count_stops_early", {.items = {kTitle, kArtist, kAlbum}, .count = 2}, 0,
+     {{"Title", "Song"}, {"Artist", "Ann"}}},
+    {"count_zero_reads_nothing", {.items = {kTitle}, .count = 0}, 0, {}},
+    {"count_beyond_items_stops_at_region_end", {.items = {kTitle, kArtist}, .count = 9}, 0,
+     {{"Title", "Song"}, {"Artist", "Ann"}}},
+    // Items reaching past the region end the walk; the tag is not damaged.
+    {"header_past_region", {.items = {kTitle}, .count = 5, .after_items = "\x04\0\0\0\0"s}, 0, {{"Title", "Song"}}},
+    {"key_without_nul_before_region_end", {.items = {kTitle, {"Artist", "", 0, 2, false}}, .count = 5}, 0,
+     {{"Title", "Song"}}},
+    {"value_past_region", {.items = {kTitle, {"Artist", "Ann", 0, 4}}, .count = 5}, 0, {{"Title", "Song"}}},
+    {"value_size_near_4_gib", {.items = {kTitle, {"Artist", "Ann", 0, 0xFFFFFFFFu}, kAlbum}}, 0, {{"Title", "Song"}}},
+    {"binary_value_past_region", {.items = {kTitle, {"Cover", "xx", 2, 1000}}, .count = 5}, 0, {{"Title", "Song"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApeTagRead, testing::ValuesIn(kApeCases),
+                         [](const testing::TestParamInfo<ApeCase>& info) { return std::string(info.param.name); });
+
+TEST(ApeTagUtf8, Version2ValuesAreConvertedAndVersion1ValuesAreNot)
+{
+    if (!fixture::use_utf8_output())
+        GTEST_SKIP() << "converted text is not UTF-8 on this system";
+    const std::string text = "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5";
+    for (const uint32_t version : {1000u, 2000u}) {
+        SCOPED_TRACE(version);
+        const Bytes file = fixture::ape_tag({.items = {{"Title", text}}, .version = version});
+        ByteSource source = make_memory_source(file);
+        TagSet tags;
+        EXPECT_EQ(read_ape_tag(source, tags), 0);
+        EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC ?" : text}}));
+    }
+}
+
+TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)
+{
+    const Bytes tag = fixture::ape_tag({.items = {kTitle}});
+    Bytes wrong_preamble = tag;
+    wrong_preamble[wrong_preamble.size() - 32] = 'a';
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"empty file", {}},
+        {"31 bytes", Bytes(tag.end() - 31, tag.end())},
+        {"preamble misspelt", wrong_preamble},
+        {"ID3v1 block after the tag", fixture::join({tag, fixture::id3v1_block({.title = "Other"})})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteSource source = make_memory_source(c.file);
+        TagSet tags;
+        EXPECT_EQ(read_ape_tag(source, tags), 0);
+        EXPECT_TRUE(tags.items.empty());
+    }
+}
+
+}  // namespace
