@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/platform.hpp"
+#include "platform/sheet_steps.hpp"
 
 namespace {
 
@@ -78,11 +79,6 @@ mode_t creation_mode()
 
 }  // namespace
 
-SheetFile::~SheetFile()
-{
-    discard_sheet(*this);
-}
-
 int begin_sheet(const char* name, SheetFile& sheet)
 {
     if (follow_links(name, sheet.final_path) != 0)
@@ -98,16 +94,13 @@ int begin_sheet(const char* name, SheetFile& sheet)
     if (fd < 0)
         return -1;
     sheet.temp_path = temp;
-    // A replaced sheet keeps its owner and permissions; a new one gets what
-    // any newly created file would.
-    if (sheet.replaces) {
-        if (fchown(fd, status.st_uid, status.st_gid) != 0) {
-            // Only the owner's own files can be given away; keep ours.
-        }
+    // A replaced sheet keeps its owner and permissions (the set-id bits only
+    // if the owner could be kept too); a new one gets what any newly created
+    // file would.
+    if (sheet.replaces && fchown(fd, status.st_uid, status.st_gid) == 0)
         fchmod(fd, status.st_mode & 07777);
-    } else {
-        fchmod(fd, creation_mode());
-    }
+    else
+        fchmod(fd, sheet.replaces ? status.st_mode & 0777 : creation_mode());
     sheet.stream = fdopen(fd, "w");
     if (sheet.stream == nullptr) {
         close(fd);
@@ -117,27 +110,12 @@ int begin_sheet(const char* name, SheetFile& sheet)
     return 0;
 }
 
-int commit_sheet(SheetFile& sheet)
+int sync_to_disk(std::FILE* stream)
 {
-    std::FILE* stream = sheet.stream;
-    sheet.stream = nullptr;
-    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    ok = fsync(fileno(stream)) == 0 && ok;
-    ok = std::fclose(stream) == 0 && ok;
-    if (!ok || rename(sheet.temp_path.c_str(), sheet.final_path.c_str()) != 0) {
-        discard_sheet(sheet);
-        return -1;
-    }
-    sheet.temp_path.clear();
-    return 0;
+    return fsync(fileno(stream));
 }
 
-void discard_sheet(SheetFile& sheet)
+int move_into_place(const SheetFile& sheet)
 {
-    if (sheet.stream != nullptr)
-        std::fclose(sheet.stream);
-    sheet.stream = nullptr;
-    if (!sheet.temp_path.empty())
-        unlink(sheet.temp_path.c_str());
-    sheet.temp_path.clear();
+    return rename(sheet.temp_path.c_str(), sheet.final_path.c_str());
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/sheet_steps.hpp"
 
 namespace {
 
@@ -51,11 +52,6 @@ HANDLE create_temp(const std::string& directory, std::string& path)
 
 }  // namespace
 
-SheetFile::~SheetFile()
-{
-    discard_sheet(*this);
-}
-
 int begin_sheet(const char* name, SheetFile& sheet)
 {
     if (name[0] == '\0' || make_full_path(name, MAX_PATH > 4096 ? MAX_PATH : 4096, sheet.final_path) != 0)
@@ -86,30 +82,18 @@ int begin_sheet(const char* name, SheetFile& sheet)
     return 0;
 }
 
-int commit_sheet(SheetFile& sheet)
+int sync_to_disk(std::FILE* stream)
 {
-    std::FILE* stream = sheet.stream;
-    sheet.stream = nullptr;
-    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-    ok = FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) && ok;
-    ok = std::fclose(stream) == 0 && ok;
-    // The finished sheet must not stay hidden from the user.
-    ok = ok && SetFileAttributesA(sheet.temp_path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!ok || !MoveFileExA(sheet.temp_path.c_str(), sheet.final_path.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        discard_sheet(sheet);
-        return -1;
-    }
-    sheet.temp_path.clear();
-    return 0;
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) ? 0 : -1;
 }
 
-void discard_sheet(SheetFile& sheet)
+int move_into_place(const SheetFile& sheet)
 {
-    if (sheet.stream != nullptr)
-        std::fclose(sheet.stream);
-    sheet.stream = nullptr;
-    if (!sheet.temp_path.empty())
-        DeleteFileA(sheet.temp_path.c_str());
-    sheet.temp_path.clear();
+    // The finished sheet must not stay hidden from the user.
+    if (!SetFileAttributesA(sheet.temp_path.c_str(), FILE_ATTRIBUTE_NORMAL))
+        return -1;
+    return MoveFileExA(sheet.temp_path.c_str(), sheet.final_path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : -1;
 }
