@@ -1,5 +1,6 @@
 #include "app/cue_writer.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,16 +26,32 @@ bool holds_file(const TrackList& list, const FileId& id)
     return false;
 }
 
+// Writes `before`, the text and `after`. Values go in as the tags hold them,
+// quotes included, but a line break in a tag or file name would start a line
+// of its own making (a FILE line pointing anywhere), so CR and LF become spaces.
+void write_line(std::FILE* out, const char* before, const std::string& text, const char* after)
+{
+    std::fputs(before, out);
+    for (size_t start = 0; start < text.size();) {
+        const size_t stop = std::min(text.find_first_of("\r\n", start), text.size());
+        std::fwrite(text.data() + start, 1, stop - start, out);
+        if (stop < text.size())
+            std::fputc(' ', out);
+        start = stop + 1;
+    }
+    std::fputs(after, out);
+}
+
 void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path)
 {
     std::string full;
     const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, full) == 0;
-    std::fprintf(out, "FILE \"%s\" WAVE\n", absolute ? full.c_str() : entry.name.c_str());
+    write_line(out, "FILE \"", absolute ? full : entry.name, "\" WAVE\n");
     std::fprintf(out, "  TRACK %02u AUDIO\n", number);
     if (has_text(entry.tags.title))
-        std::fprintf(out, "    TITLE \"%s\"\n", entry.tags.title->c_str());
+        write_line(out, "    TITLE \"", *entry.tags.title, "\"\n");
     if (has_text(entry.tags.artist))
-        std::fprintf(out, "    PERFORMER \"%s\"\n", entry.tags.artist->c_str());
+        write_line(out, "    PERFORMER \"", *entry.tags.artist, "\"\n");
     std::fputs("    INDEX 01 00:00:00\n", out);
 }
 
@@ -63,9 +80,9 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
         break;
     }
     if (has_text(performer))
-        std::fprintf(out, "PERFORMER \"%s\"\n", performer->c_str());
+        write_line(out, "PERFORMER \"", *performer, "\"\n");
     if (has_text(title))
-        std::fprintf(out, "TITLE \"%s\"\n", title->c_str());
+        write_line(out, "TITLE \"", *title, "\"\n");
     for (size_t i = 0; i < order.size(); ++i)
         write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path);
     return 0;

@@ -71,6 +71,15 @@ class SheetTest(unittest.TestCase):
                                         album="'Live'", track="1")},
                    " Ann", "'Live'", [Track("a.mpc", title, " Ann")])
 
+    def test_line_breaks_in_values_cannot_add_lines(self):
+        # A tag holding a line break would otherwise smuggle its own lines
+        # (a FILE line naming any path) into the sheet.
+        title = 'Intro\r\nFILE "/etc/passwd" WAVE\n'
+        self.write({"a.mpc": track_file(title=title, artist="A\nB",
+                                        album="X\rY", track="1")},
+                   "A B", "X Y",
+                   [Track("a.mpc", 'Intro  FILE "/etc/passwd" WAVE ', "A B")])
+
     def test_track_numbers_are_padded_to_two_digits_and_grow_past_99(self):
         count = 100
         # Names run against the track order so that the order comes from
