@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -61,10 +62,18 @@ void check_sheet(const std::string& sheet, size_t tracks)
     fuzz_check(files == tracks && numbered == tracks);
 }
 
+// libFuzzer keeps relative paths (corpus, artifacts), so every run must
+// return to the directory the fuzzer was started in.
+std::string g_start_directory;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    char* start = getcwd(nullptr, 0);
+    fuzz_check(start != nullptr);
+    g_start_directory = start;
+    std::free(start);
     silence_stdout();
     init_platform();
     return 0;
@@ -94,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (album.sheet_exists)
             fuzz_check(read_all(album.sheet_name) == old_sheet);
     }
-    fuzz_check(chdir(scratch_directory().c_str()) == 0);
+    fuzz_check(chdir(g_start_directory.c_str()) == 0);
     return 0;
 }

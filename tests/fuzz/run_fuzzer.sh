@@ -5,6 +5,8 @@
 set -euo pipefail
 fuzzer=$(realpath "$1") corpus=$(realpath "$2") dictionary=$(realpath "$3") seconds=$4
 
+# A crashing input is kept where the fuzzer was started (the build tree).
+artifacts="$(pwd)/"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$corpus/." "$scratch/"
@@ -13,5 +15,5 @@ echo "== replaying $(ls "$corpus" | wc -l) inputs"
 "$fuzzer" -runs=0 "$corpus"
 echo "== fuzzing for ${seconds}s"
 cd "$scratch"
-"$fuzzer" -dict="$dictionary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$scratch"
+"$fuzzer" -dict="$dictionary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    -artifact_prefix="$artifacts" -print_final_stats=1 "$scratch"
