@@ -147,6 +147,8 @@ if(VELUMIR_TESTS AND CMAKE_CROSSCOMPILING AND WIN32)
                    ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${package_scratch}/zip
                    ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+  # The zip's program runs in the test session's own Wine prefix.
   set_tests_properties(package.win_imports package.zip PROPERTIES
-    ENVIRONMENT "WINEDEBUG=-all;PYTHONDONTWRITEBYTECODE=1" TIMEOUT 600)
+    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1"
+    FIXTURES_REQUIRED wine TIMEOUT 600)
 endif()

@@ -6,8 +6,8 @@ Musepack files carry at their end, and check what a run leaves on disk.
 Environment:
   VELUMIR_BIN       the binary under test (required)
   VELUMIR_WRAPPER   optional command put before it, e.g. "wine"
-  VELUMIR_PLATFORM  "linux" (default) or "windows": selects the line end of
-                    the sheet and the form of full paths in FILE lines
+  VELUMIR_PLATFORM  "linux" (default) or "windows": selects what the tests
+                    expect of the platform (platforms.py)
 """
 import collections
 import contextlib
@@ -20,26 +20,18 @@ import struct
 import subprocess
 import tempfile
 
+from platforms import PLATFORM, decode, require, require_name, text
+
 BIN = os.environ.get("VELUMIR_BIN")
 if not BIN:
     raise RuntimeError("set VELUMIR_BIN to the velumir binary under test")
 BIN = os.path.abspath(BIN)
 WRAPPER = shlex.split(os.environ.get("VELUMIR_WRAPPER", ""))
 
-# Everything that differs between the platforms the tool runs on.
-PLATFORMS = {
-    "linux": {
-        "eol": b"\n",
-        "full_path": lambda cwd, name: f"{cwd}/{name}",
-        "fail_status": 255,
-    },
-}
-PLATFORM = os.environ.get("VELUMIR_PLATFORM", "linux")
-if PLATFORM not in PLATFORMS:
-    raise RuntimeError(f"no expectations for VELUMIR_PLATFORM={PLATFORM!r}")
-EOL = PLATFORMS[PLATFORM]["eol"]
-full_path = PLATFORMS[PLATFORM]["full_path"]
-FAIL = PLATFORMS[PLATFORM]["fail_status"]
+EOL = PLATFORM["sheet_eol"]
+STDOUT_EOL = PLATFORM["stdout_eol"]
+full_path = PLATFORM["full_path"]
+FAIL = PLATFORM["fail_status"]
 PATH_LIMIT = 4096  # bytes of a full path, its terminating NUL included
 
 TIMEOUT = 30  # seconds; only guards against a hanging run
@@ -58,8 +50,8 @@ def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
     """Run the tool in `cwd`; stdout is split into lines of text.
 
     The locale is pinned to C.UTF-8 unless `env` says otherwise, so that the
-    code page of APE 2.0 values is known.  `umask` and `setup` act in the
-    child just before it starts the tool.
+    character set of APE 2.0 values is known (platforms.py).  `umask` and
+    `setup` act in the child just before it starts the tool.
     """
     environment = dict(os.environ, LC_ALL="C.UTF-8")
     environment.update(env or {})
@@ -75,10 +67,9 @@ def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
         stderr=subprocess.PIPE, timeout=timeout, preexec_fn=child)
     out = proc.stdout
-    if out and not out.endswith(EOL):
+    if out and not out.endswith(STDOUT_EOL):
         raise AssertionError(f"output does not end with a line end: {out!r}")
-    lines = [line.decode("utf-8", "surrogateescape")
-             for line in out.split(EOL)[:-1]]
+    lines = [decode(line) for line in out.split(STDOUT_EOL)[:-1]]
     return Result(proc.returncode, lines, proc.stderr)
 
 
@@ -92,17 +83,30 @@ def scratch():
 
 
 Link = collections.namedtuple("Link", "target")   # symbolic link
+HardLink = collections.namedtuple("HardLink", "target")  # second name
 DIR = object()                                     # empty directory
 FIFO = object()                                    # named pipe
 
 
 def populate(directory, layout):
-    """Make the entries of `layout` (name -> bytes, Link, DIR or FIFO)."""
+    """Make the entries of `layout` (name -> bytes, Link, HardLink, DIR or
+    FIFO); a HardLink's target comes earlier in the layout.
+
+    Skips the running test where the platform cannot have them.
+    """
+    for name, what in layout.items():
+        require_name(name)
+        if isinstance(what, Link):
+            require("symlinks")
+        elif what is FIFO:
+            require("fifos")
     for name, what in layout.items():
         path = pathlib.Path(directory, name)
         path.parent.mkdir(parents=True, exist_ok=True)
         if isinstance(what, Link):
             os.symlink(what.target, path)
+        elif isinstance(what, HardLink):
+            os.link(pathlib.Path(directory, what.target), path)
         elif what is DIR:
             path.mkdir()
         elif what is FIFO:
@@ -212,19 +216,20 @@ class Track(collections.namedtuple("Track", "file title performer")):
 
 
 def sheet_bytes(performer, title, tracks):
-    """The sheet expected for a disc performer, disc title and tracks."""
+    """The sheet expected for a disc performer, disc title and tracks; texts
+    given as str are taken in the platform's character set."""
     lines = []
     if performer:
-        lines.append(b'PERFORMER "%s"' % _bytes(performer))
+        lines.append(b'PERFORMER "%s"' % text(performer))
     if title:
-        lines.append(b'TITLE "%s"' % _bytes(title))
+        lines.append(b'TITLE "%s"' % text(title))
     for number, track in enumerate(tracks, 1):
-        lines.append(b'FILE "%s" WAVE' % _bytes(track.file))
+        lines.append(b'FILE "%s" WAVE' % text(track.file))
         lines.append(b"  TRACK %02d AUDIO" % number)
         if track.title:
-            lines.append(b'    TITLE "%s"' % _bytes(track.title))
+            lines.append(b'    TITLE "%s"' % text(track.title))
         if track.performer:
-            lines.append(b'    PERFORMER "%s"' % _bytes(track.performer))
+            lines.append(b'    PERFORMER "%s"' % text(track.performer))
         lines.append(b"    INDEX 01 00:00:00")
     return b"".join(line + EOL for line in lines)
 
@@ -264,10 +269,10 @@ def assert_sheet(test, path, performer, title, tracks):
                      sheet_bytes(performer, title, tracks))
     texts = [performer, title] + [v for t in tracks for v in t]
     if (len(tracks) > CUEPRINT_MAX_TRACKS
-            or any(v and b'"' in _bytes(v) for v in texts)):
+            or any(v and b'"' in text(v) for v in texts)):
         return
-    expected = (len(tracks), _bytes(performer or b""), _bytes(title or b""),
-                [(_bytes(t.performer or b""), _bytes(t.title or b""))
+    expected = (len(tracks), text(performer or b""), text(title or b""),
+                [(text(t.performer or b""), text(t.title or b""))
                  for t in tracks])
     test.assertEqual(read_back(path), expected)
 

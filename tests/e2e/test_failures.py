@@ -6,6 +6,7 @@ import unittest
 from harness import (DIR, FIFO, FILLER, Link, ape_tag, assert_failed,
                      id3v1, mpc, populate, run, scratch, snapshot, tags,
                      track_file)
+from platforms import PLATFORM, listed, require
 
 GOOD = track_file(title="One", track="1")
 TAG_FAILURE = "Failed to read tags from '{}'"
@@ -64,16 +65,23 @@ class FailureTest(unittest.TestCase):
                            [TAG_FAILURE.format("x.mpc")])
 
     def test_the_scan_stops_at_the_first_failing_file(self):
-        # Files are read in name order, letter case aside, ties by bytes.
+        # Files are read in the order the platform lists them: by name,
+        # letter case aside, ties by bytes. Linux folds to lower case and
+        # Windows to upper case, so "_" comes before "a" on one and after
+        # it on the other.
         cases = [
             ({"a.mpc": GOOD, "b.mpc": b"", "c.mpc": b""}, "b.mpc"),
             ({"A2.mpc": b"", "a1.mpc": b""}, "a1.mpc"),
             ({"a.mpc": b"", "A.mpc": b""}, "A.mpc"),
             ({"b.mpc": b"", "C.mpc": b"", "a.mpc": GOOD}, "b.mpc"),
+            ({"a.mpc": b"", "_b.mpc": b""}, None),
         ]
         for layout, first in cases:
             with self.subTest(layout=list(layout)):
-                self.check(layout, [TAG_FAILURE.format(first)])
+                failing = listed(n for n, data in layout.items() if data != GOOD)
+                if first is not None:
+                    self.assertEqual(failing[0], first)
+                self.check(layout, [TAG_FAILURE.format(failing[0])])
 
     def test_sheets_that_cannot_be_created(self):
         # The directory holds no Musepack file: a scan made before the
@@ -84,7 +92,7 @@ class FailureTest(unittest.TestCase):
                                       "l.cue"),
             "a missing directory": ({}, "missing/album.cue"),
             "a named pipe": ({"pipe.cue": FIFO}, "pipe.cue"),
-            "a device": ({}, os.devnull),
+            "a device": ({}, PLATFORM["device"]),
             "a file in place of a directory": ({"f": b"x"}, "f/album.cue"),
         }
         for label, (layout, name) in cases.items():
@@ -93,6 +101,7 @@ class FailureTest(unittest.TestCase):
 
     @unittest.skipIf(os.geteuid() == 0, "root may write read-only files")
     def test_sheets_without_write_permission(self):
+        require("modes")
         with scratch() as d:
             populate(d, {"ro.cue": b"kept", "locked/x": b""})
             os.chmod(d / "ro.cue", 0o444)

@@ -4,6 +4,7 @@ import unittest
 
 from harness import (PATH_LIMIT, Track, assert_done, assert_sheet, full_path,
                      run, scratch, track_file)
+from platforms import require
 
 
 def deep_directory(base, length):
@@ -18,6 +19,7 @@ def deep_directory(base, length):
 
 class FullPathTest(unittest.TestCase):
     def test_the_limit_counts_the_terminating_nul(self):
+        require("long_paths")
         with scratch() as d:
             cwd = deep_directory(d, 3950)
             room = PATH_LIMIT - len(full_path(cwd, "")) - 1

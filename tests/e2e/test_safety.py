@@ -6,9 +6,10 @@ import signal
 import stat
 import unittest
 
-from harness import (Link, Track, assert_done, assert_failed,
-                     assert_no_leftovers, assert_sheet, populate, run,
-                     scratch, snapshot, track_file)
+from harness import (HardLink, Link, Track, assert_done, assert_failed,
+                     assert_no_leftovers, assert_sheet, full_path, populate,
+                     run, scratch, snapshot, track_file)
+from platforms import require
 
 ALBUM = {
     "01.mpc": track_file(title="One", artist="Ann", track="1"),
@@ -52,6 +53,8 @@ class KeepOnFailureTest(unittest.TestCase):
     def test_a_failed_write_is_reported_and_keeps_the_old_sheet(self):
         # The sheet cannot grow past a few bytes; its writes fail with EFBIG
         # instead of a signal.
+        require("rlimits")
+
         def small_files():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (len(OLD), len(OLD)))
@@ -65,7 +68,18 @@ class KeepOnFailureTest(unittest.TestCase):
 
 
 class ReplaceTest(unittest.TestCase):
+    def test_an_existing_sheet_is_replaced(self):
+        # The old sheet is longer than the new one: none of it may remain.
+        for name in ("album.cue", "out/album.cue"):
+            with self.subTest(name=name), scratch() as d:
+                populate(d, {**ALBUM, name: OLD * 200})
+                before = snapshot(d)
+                assert_done(self, run(d, name))
+                assert_sheet(self, d / name, "Ann", None, TRACKS)
+                self.assertEqual(snapshot(d).keys(), before.keys())
+
     def test_permission_bits(self):
+        require("modes")
         # (mode of the existing sheet or None, umask, expected mode)
         cases = [
             (None, 0o022, 0o644),
@@ -102,21 +116,29 @@ class ReplaceTest(unittest.TestCase):
 class TrackFileTest(unittest.TestCase):
     def test_a_track_file_is_never_the_sheet(self):
         # Tracks 1 and 3: the track checks would fail too, but the name is
-        # refused first.
+        # refused first. Each name reaches 01.mpc or 03.mpc; None stands for
+        # the full path of 01.mpc.
         layout = {"01.mpc": track_file(title="One", track="1"),
-                  "03.mpc": track_file(title="Three", track="3"),
-                  "link.cue": Link("01.mpc")}
-        with scratch() as d:
-            populate(d, layout)
-            os.link(d / "01.mpc", d / "hard.cue")
-            names = ["01.mpc", "./01.mpc", "link.cue", "hard.cue",
-                     str(d / "01.mpc"), "03.mpc"]
-            before = snapshot(d)
-            for name in names:
-                with self.subTest(name=name):
-                    assert_failed(self, run(d, name),
-                                  [f"Not overwriting track file '{name}'"])
-                    self.assertEqual(snapshot(d), before)
+                  "03.mpc": track_file(title="Three", track="3")}
+        cases = [
+            ("01.mpc", {}, None),
+            ("./01.mpc", {}, None),
+            (None, {}, None),
+            ("03.mpc", {}, None),
+            ("hard.cue", {"hard.cue": HardLink("01.mpc")}, None),
+            ("link.cue", {"link.cue": Link("01.mpc")}, None),
+            ("01.MPC", {}, "folded_names"),
+        ]
+        for name, extra, feature in cases:
+            with self.subTest(name=name), scratch() as d:
+                if feature:
+                    require(feature)
+                populate(d, {**layout, **extra})
+                name = name or full_path(d, "01.mpc")
+                before = snapshot(d)
+                assert_failed(self, run(d, name),
+                              [f"Not overwriting track file '{name}'"])
+                self.assertEqual(snapshot(d), before)
 
     def test_a_sheet_named_like_a_track_file_is_not_scanned(self):
         # The sheet comes into being under its name only when it is

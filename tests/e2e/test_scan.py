@@ -23,12 +23,17 @@ class ScanTest(unittest.TestCase):
             "hidden files are passed over": (
                 {"a.mpc": ONE, ".b.mpc": BROKEN, ".mpc": BROKEN}, ["a.mpc"]),
             "directories are passed over": (
+                {"a.mpc": ONE, "disc.mpc": DIR}, ["a.mpc"]),
+            "links to directories are passed over": (
                 {"a.mpc": ONE, "disc.mpc": DIR, "link.mpc": Link("disc.mpc")},
                 ["a.mpc"]),
             # Reading a named pipe would block for good.
             "named pipes are passed over": (
                 {"a.mpc": ONE, "p.mpc": FIFO}, ["a.mpc"]),
-            "names with spaces and quotes": (
+            "names with spaces and apostrophes": (
+                {"it's 2.mpc": TWO, "a '1'.mpc": ONE},
+                ["a '1'.mpc", "it's 2.mpc"]),
+            "names with double quotes": (
                 {"it's 2.mpc": TWO, 'a "1".mpc': ONE},
                 ['a "1".mpc', "it's 2.mpc"]),
             "links to files are files": (

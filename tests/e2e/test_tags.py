@@ -1,10 +1,11 @@
 """Tags as the sheet shows them: APE 1.0 and 2.0, ID3v1, and the character
-set of the current locale."""
+set that text comes out in."""
 import unittest
 
 from harness import (BINARY, EMPTY, LOCATOR, Track, ape_tag, assert_done,
                      assert_failed, assert_no_leftovers, assert_sheet, id3v1,
                      mpc, populate, run, scratch, tags)
+from platforms import require
 
 
 class TagTest(unittest.TestCase):
@@ -94,23 +95,29 @@ class TagTest(unittest.TestCase):
                 assert_failed(self, run(d, "album.cue"), [message])
                 assert_no_leftovers(self, d, ["a.mpc"])
 
-    def test_character_set_of_the_locale(self):
-        # APE 2.0 values are UTF-8 and come out in the locale's character
-        # set; APE 1.0 and ID3v1 values are bytes and come out unchanged.
-        utf8, c = {"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}
-        cafe, tokyo = "Café".encode(), "東京".encode()
+    def test_character_set(self):
+        # APE 2.0 values are UTF-8 and come out in the character set of the
+        # platform (of the locale on POSIX, the ANSI code page on Windows),
+        # "?" for what it lacks; APE 1.0 and ID3v1 values are bytes and come
+        # out unchanged. A locale of None runs with the harness's default.
+        cafe = "Café €".encode()
+        utf8 = tags(title="Café €", artist="東京", track="1")
+        ape1 = tags(title=cafe, artist=b"Caf\xe9", track="1", version=1000)
+        id3 = id3v1(title=cafe, artist=b"Caf\xe9", track=1)
         cases = [
-            ([tags(title="Café", artist="東京", track="1")], utf8, cafe, tokyo),
-            ([tags(title="Café", artist="東京", track="1")], c, b"Caf?", b"??"),
-            ([tags(title=cafe, artist=b"Caf\xe9", track="1", version=1000)], c,
-             cafe, b"Caf\xe9"),
-            ([tags(title=b"Caf\xe9", track="1", version=1000)], utf8,
-             b"Caf\xe9", None),
-            ([id3v1(title=cafe, artist=b"Caf\xe9", track=1)], c, cafe, b"Caf\xe9"),
+            (utf8, None, "Café €", "東京"),
+            (utf8, "C", b"Caf? ?", b"??"),
+            (ape1, None, cafe, b"Caf\xe9"),
+            (ape1, "C", cafe, b"Caf\xe9"),
+            (id3, None, cafe, b"Caf\xe9"),
+            (id3, "C", cafe, b"Caf\xe9"),
         ]
-        for blocks, env, title, artist in cases:
-            with self.subTest(env=env, title=title):
-                self.check(blocks, title, artist, env=env)
+        for block, locale, title, artist in cases:
+            with self.subTest(locale=locale, title=title):
+                if locale is not None:
+                    require("locales")
+                self.check([block], title, artist,
+                           env=locale and {"LC_ALL": locale})
 
 
 if __name__ == "__main__":
