@@ -1,5 +1,5 @@
 // Writing a sheet on Windows. The sheet is written in text mode (CR LF line
-// ends) to a hidden temporary file beside its name (".velumir-*.tmp", which
+// ends) to a hidden temporary file beside its name (".velumir-XXXXXX.tmp", which
 // the scan passes over as hidden and no pattern matches) and moved onto the
 // name only when complete, so whatever had the name before survives every
 // failure.
@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -40,8 +41,12 @@ int inspect_existing(SheetFile& sheet, DWORD& attributes)
 HANDLE create_temp(const std::string& directory, std::string& path)
 {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        path = directory + "\\.velumir-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(GetTickCount() + attempt) + ".tmp";
+        // Short, so that a sheet whose path nearly fills the system's path
+        // limit still finds room for its temporary file.
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%06lx",
+                      (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) & 0xFFFFFFul);
+        path = directory + "\\.velumir-" + suffix + ".tmp";
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
