@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,33 +27,37 @@ bool holds_file(const TrackList& list, const FileId& id)
     return false;
 }
 
-// Writes `before`, the text and `after`. Values go in as the tags hold them,
-// quotes included, but a line break in a tag or file name would start a line
-// of its own making (a FILE line pointing anywhere), so CR and LF become spaces.
-void write_line(std::FILE* out, const char* before, const std::string& text, const char* after)
+// Appends `before`, the text and `after`. Values go in as the tags hold
+// them, quotes included, but a line break in a tag or file name would start a
+// line of its own making (a FILE line pointing anywhere), so CR and LF become
+// spaces.
+void append_line(std::string& out, const char* before, const std::string& text, const char* after)
 {
-    std::fputs(before, out);
-    for (size_t start = 0; start < text.size();) {
-        const size_t stop = std::min(text.find_first_of("\r\n", start), text.size());
-        std::fwrite(text.data() + start, 1, stop - start, out);
-        if (stop < text.size())
-            std::fputc(' ', out);
-        start = stop + 1;
-    }
-    std::fputs(after, out);
+    out += before;
+    const size_t start = out.size();
+    out += text;
+    if (std::memchr(text.data(), '\n', text.size()) != nullptr || std::memchr(text.data(), '\r', text.size()) != nullptr)
+        std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    out += after;
 }
 
-void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path)
+// Each block is built in memory and written at once.
+void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path, std::string& block)
 {
     std::string full;
     const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, full) == 0;
-    write_line(out, "FILE \"", absolute ? full : entry.name, "\" WAVE\n");
-    std::fprintf(out, "  TRACK %02u AUDIO\n", number);
+    block.clear();
+    append_line(block, "FILE \"", absolute ? full : entry.name, "\" WAVE\n");
+    char track[32];
+    std::snprintf(track, sizeof track, "  TRACK %02u AUDIO\n", number);
+    block += track;
     if (has_text(entry.tags.title))
-        write_line(out, "    TITLE \"", *entry.tags.title, "\"\n");
+        append_line(block, "    TITLE \"", *entry.tags.title, "\"\n");
     if (has_text(entry.tags.artist))
-        write_line(out, "    PERFORMER \"", *entry.tags.artist, "\"\n");
-    std::fputs("    INDEX 01 00:00:00\n", out);
+        append_line(block, "    PERFORMER \"", *entry.tags.artist, "\"\n");
+    block += "    INDEX 01 00:00:00\n";
+    std::fwrite(block.data(), 1, block.size(), out);
 }
 
 // Everything between a successful scan and the last line of the sheet.
@@ -79,12 +84,14 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     case TrackOrder::ok:
         break;
     }
+    std::string block;
     if (has_text(performer))
-        write_line(out, "PERFORMER \"", *performer, "\"\n");
+        append_line(block, "PERFORMER \"", *performer, "\"\n");
     if (has_text(title))
-        write_line(out, "TITLE \"", *title, "\"\n");
+        append_line(block, "TITLE \"", *title, "\"\n");
+    std::fwrite(block.data(), 1, block.size(), out);
     for (size_t i = 0; i < order.size(); ++i)
-        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path);
+        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path, block);
     return 0;
 }
 

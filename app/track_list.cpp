@@ -1,32 +1,33 @@
 #include "app/track_list.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cstdio>
 
 namespace {
 
 // Most tags fit in a file's last 4 KiB, so one read serves the APE footer,
 // its items and the ID3v1 block; larger tags are read on demand.
-constexpr uint64_t kTailSize = 4096;
+constexpr size_t kTailSize = 4096;
 
 long long read_from_input(void* context, uint64_t offset, uint8_t* out, size_t length)
 {
     return read_input_at(*static_cast<InputFile*>(context), offset, out, length);
 }
 
-int load_tail(InputFile& file, ByteSource& source)
+int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource& source)
 {
     source.size = file.size;
     source.read_at = read_from_input;
     source.context = &file;
-    const uint64_t length = std::min(kTailSize, file.size);
+    const uint64_t length = std::min<uint64_t>(kTailSize, file.size);
     source.tail_offset = file.size - length;
-    source.tail.resize(length);
-    const long long got = read_input_at(file, source.tail_offset, source.tail.data(), length);
+    const long long got = read_input_at(file, source.tail_offset, storage.data(), length);
     if (got < 0)
         return -1;
     // A file that shrank since it was opened shows what is left of its end.
-    source.tail.resize(static_cast<size_t>(got));
+    source.tail = storage.first(static_cast<size_t>(got));
     return 0;
 }
 
@@ -47,10 +48,11 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
         return -1;
     }
     id = file.id;
+    std::array<uint8_t, kTailSize> tail;
     ByteSource source;
     int result = -1;
     try {
-        if (load_tail(file, source) == 0)
+        if (load_tail(file, tail, source) == 0)
             result = read_all_tags(source, tags);
     } catch (...) {
         result = -1;
@@ -64,8 +66,15 @@ int collect_tracks(TrackList& list)
 {
     free_track_list(list);
     std::vector<FoundEntry> found;
-    if (search_directory(".mpc", found) != 0 && search_directory(".mp+", found) != 0)
+    SearchResult search = search_directory(".mpc", found);
+    if (search == SearchResult::none)
+        search = search_directory(".mp+", found);
+    if (search == SearchResult::none)
         return fail_with("No Musepack files.\n", list);
+    // A listing that broke off would pass for a whole album if the files it
+    // missed held the last track numbers.
+    if (search == SearchResult::failed)
+        return fail_with("Failed to read the directory.\n", list);
     try {
         list.entries.reserve(found.size());
     } catch (...) {

@@ -22,10 +22,15 @@ struct FoundEntry {
     bool directory = false;
 };
 
+enum class SearchResult {
+    matched,
+    none,    // nothing matches, or the directory cannot be listed at all
+    failed,  // the listing broke off part way: what was found is not all
+};
+
 // Lists the entries of the current directory whose names end in `extension`
 // (".mpc"), compared without regard to letter case, in a stable order.
-// Returns -1 when nothing matches or the directory cannot be listed.
-int search_directory(const char* extension, std::vector<FoundEntry>& found);
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found);
 
 // ---- Reading a file's end ---------------------------------------------------
 

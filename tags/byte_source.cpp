@@ -8,7 +8,7 @@ namespace {
 // of a large tag costs few reads.
 constexpr size_t kWindowSize = 4096;
 
-bool holds(uint64_t start, const std::vector<uint8_t>& bytes, uint64_t offset, size_t length)
+bool holds(uint64_t start, std::span<const uint8_t> bytes, uint64_t offset, size_t length)
 {
     return offset >= start && offset - start <= bytes.size() && length <= bytes.size() - (offset - start);
 }
@@ -19,7 +19,7 @@ ByteSource make_memory_source(std::span<const uint8_t> bytes)
 {
     ByteSource source;
     source.size = bytes.size();
-    source.tail.assign(bytes.begin(), bytes.end());
+    source.tail = bytes;
     return source;
 }
 
@@ -28,7 +28,7 @@ int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<c
     if (offset > source.size || length > source.size - offset)
         return -1;
     if (holds(source.tail_offset, source.tail, offset, length)) {
-        out = std::span<const uint8_t>(source.tail).subspan(offset - source.tail_offset, length);
+        out = source.tail.subspan(offset - source.tail_offset, length);
         return 0;
     }
     if (!holds(source.window_offset, source.window, offset, length)) {

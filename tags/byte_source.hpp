@@ -1,9 +1,10 @@
 #pragma once
 // The bytes of one file as the tag readers see them. Tags live at a file's
-// end, so the file layer reads the last few KiB once (`tail`) and every range
-// inside it is served from memory; a range outside it (the start of a large
-// APE tag) is fetched through `read_at` into a small window. A source built
-// from memory holds the whole file as its tail and never reads.
+// end, so the file layer reads the last few KiB once (`tail`, into storage of
+// its own that it reuses) and every range inside it is served from memory; a
+// range outside it (the start of a large APE tag) is fetched through `read_at`
+// into a small window. A source built from memory views the whole file as
+// its tail and never reads.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,7 +16,7 @@ using ReadAtFunction = long long (*)(void* context, uint64_t offset, uint8_t* ou
 struct ByteSource {
     uint64_t size = 0;  // the file's size as seen when it was opened
     uint64_t tail_offset = 0;
-    std::vector<uint8_t> tail;
+    std::span<const uint8_t> tail;  // borrowed; must outlive the source
     ReadAtFunction read_at = nullptr;
     void* context = nullptr;
     uint64_t window_offset = 0;
@@ -23,6 +24,7 @@ struct ByteSource {
 };
 
 ByteSource make_memory_source(std::span<const uint8_t> bytes);
+ByteSource make_memory_source(std::vector<uint8_t>&& bytes) = delete;  // would dangle
 
 // Points `out` at bytes [offset, offset + length) of the file; the span stays
 // valid until the next call on the same source. Returns -1 when the range is

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -36,7 +37,9 @@ bool name_before(const FoundEntry& a, const FoundEntry& b)
     const auto& x = a.name;
     const auto& y = b.name;
     const size_t common = std::min(x.size(), y.size());
-    for (size_t i = 0; i < common; ++i) {
+    // Album names share long identical prefixes; skip them bytewise first.
+    const size_t same = static_cast<size_t>(std::mismatch(x.begin(), x.begin() + common, y.begin()).first - x.begin());
+    for (size_t i = same; i < common; ++i) {
         const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
         if (cx != cy)
             return cx < cy;
@@ -63,14 +66,20 @@ bool is_passed_over(const dirent& entry)
 
 }  // namespace
 
-int search_directory(const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found)
 {
     found.clear();
     std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
     if (!directory)
-        return -1;
+        return SearchResult::none;
     bool matched = false;
-    while (const dirent* entry = readdir(directory.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory.get());
+        if (entry == nullptr && errno != 0)
+            return SearchResult::failed;
+        if (entry == nullptr)
+            break;
         if (!ends_with_ignoring_case(entry->d_name, extension))
             continue;
         matched = true;
@@ -81,7 +90,7 @@ int search_directory(const char* extension, std::vector<FoundEntry>& found)
         found.push_back(std::move(item));
     }
     if (!matched)
-        return -1;
+        return SearchResult::none;
     std::sort(found.begin(), found.end(), name_before);
-    return 0;
+    return SearchResult::matched;
 }

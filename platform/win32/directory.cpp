@@ -3,6 +3,8 @@
 // and subdirectory (0x10).
 #include <io.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "platform/platform.hpp"
@@ -32,7 +34,7 @@ FoundEntry entry_of(const _finddata_t& data)
 
 }  // namespace
 
-int search_directory(const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found)
 {
     found.clear();
     const std::string pattern = std::string("*") + extension;
@@ -40,9 +42,10 @@ int search_directory(const char* extension, std::vector<FoundEntry>& found)
     Search search;
     search.handle = _findfirst(pattern.c_str(), &data);
     if (search.handle == -1)
-        return -1;
+        return SearchResult::none;
     do
         found.push_back(entry_of(data));
     while (_findnext(search.handle, &data) == 0);
-    return 0;
+    // The search ends with ENOENT; anything else lost part of the listing.
+    return errno == ENOENT ? SearchResult::matched : SearchResult::failed;
 }

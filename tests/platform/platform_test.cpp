@@ -139,7 +139,7 @@ class PlatformSearch : public PlatformDirectory {};
 
 using Found = std::tuple<std::string, bool, bool>;  // name, hidden, directory
 
-std::vector<Found> search(const char* extension, int expected_result)
+std::vector<Found> search(const char* extension, SearchResult expected_result)
 {
     std::vector<FoundEntry> found{{"stale", false, false}};
     EXPECT_EQ(search_directory(extension, found), expected_result) << extension;
@@ -160,7 +160,7 @@ TEST_F(PlatformSearch, ListsMatchingEntriesSortedWithoutRegardToCase)
     fs::create_directory_symlink("sub.mpc", "dirlink.mpc");
     fs::create_symlink("b.mpc", "filelink.mpc");
 
-    EXPECT_EQ(search(".mpc", 0), (std::vector<Found>{
+    EXPECT_EQ(search(".mpc", SearchResult::matched), (std::vector<Found>{
                                      {".hidden.mpc", true, false},
                                      {"A.MPC", false, false},
                                      {"a.mpc", false, false},
@@ -173,15 +173,15 @@ TEST_F(PlatformSearch, ListsMatchingEntriesSortedWithoutRegardToCase)
                                      {"sub.mpc", false, true},
                                      {"Zulu.mpc", false, false},
                                  }));
-    EXPECT_EQ(search(".mp+", 0), (std::vector<Found>{{".y.MP+", true, false}, {"x.mp+", false, false}}));
-    search(".flac", -1);
+    EXPECT_EQ(search(".mp+", SearchResult::matched), (std::vector<Found>{{".y.MP+", true, false}, {"x.mp+", false, false}}));
+    search(".flac", SearchResult::none);
 }
 
 TEST_F(PlatformSearch, HiddenOrDirectoryMatchesStillCount)
 {
     fs::create_directory("disc.mpc");
     write_file(".only.mpc", "");
-    EXPECT_EQ(search(".mpc", 0), (std::vector<Found>{{".only.mpc", true, false}, {"disc.mpc", false, true}}));
+    EXPECT_EQ(search(".mpc", SearchResult::matched), (std::vector<Found>{{".only.mpc", true, false}, {"disc.mpc", false, true}}));
 }
 
 class PlatformSheet : public PlatformDirectory {

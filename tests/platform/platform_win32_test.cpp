@@ -112,7 +112,7 @@ TEST_F(Win32Directory, FullPathJoinsTheCurrentDirectoryAndTheName)
 
 using Found = std::tuple<std::string, bool, bool>;  // name, hidden, directory
 
-std::vector<Found> search(const char* extension, int expected_result)
+std::vector<Found> search(const char* extension, SearchResult expected_result)
 {
     std::vector<FoundEntry> found{{"stale", false, false}};
     EXPECT_EQ(search_directory(extension, found), expected_result) << extension;
@@ -129,14 +129,14 @@ TEST_F(Win32Directory, SearchReportsTheHiddenAndSubdirectoryBits)
         write_file(name, "");
     ASSERT_TRUE(SetFileAttributesA("marked.mpc", FILE_ATTRIBUTE_HIDDEN));
     fs::create_directory("disc.mpc");
-    EXPECT_EQ(search(".mpc", 0), (std::vector<Found>{
+    EXPECT_EQ(search(".mpc", SearchResult::matched), (std::vector<Found>{
                                      {"a.MPC", false, false},
                                      {"b.mpc", false, false},
                                      {"disc.mpc", false, true},
                                      {"marked.mpc", true, false},
                                  }));
-    EXPECT_EQ(search(".mp+", 0), (std::vector<Found>{{"x.mp+", false, false}}));
-    search(".flac", -1);
+    EXPECT_EQ(search(".mp+", SearchResult::matched), (std::vector<Found>{{"x.mp+", false, false}}));
+    search(".flac", SearchResult::none);
 }
 
 TEST_F(Win32Directory, FilesAreKnownByVolumeAndIndex)

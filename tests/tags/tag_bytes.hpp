@@ -147,7 +147,7 @@ struct StoredFile {
         ByteSource source;
         source.size = bytes.size();
         source.tail_offset = bytes.size() - tail_length;
-        source.tail.assign(bytes.end() - static_cast<std::ptrdiff_t>(tail_length), bytes.end());
+        source.tail = std::span<const uint8_t>(bytes).last(tail_length);
         source.read_at = &StoredFile::read;
         source.context = this;
         return source;
