@@ -1,0 +1,218 @@
+"""Fault injection for the end-to-end tests: system calls made to fail or to
+stop under strace, and the conditions in which such tests can hold.
+
+A fault is aimed at one call: a first run over a twin of the test's
+directory, traced, finds the ordinal of the wanted call among the calls of
+its kind (for instance the first write to the hidden temporary sheet); the
+run under test then has strace act on exactly that call (`when=N`), and its
+trace is checked to show that the action hit the call it was aimed at.
+
+Runs under strace do without LeakSanitizer, which cannot work under ptrace;
+valgrind, which strace traces together with the tool, looks for leaks on
+these paths when it is the wrapper.
+"""
+import contextlib
+import functools
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from unittest import mock
+
+import harness
+from harness import populate, scratch, snapshot
+from platforms import NAME as PLATFORM_NAME
+
+# How long to wait for a traced run to stop where it was told to.
+STOP_TIMEOUT = harness.TIMEOUT
+
+_LINE = re.compile(r"^(?P<pid>\d+)\s+(?P<call>\w+)\((?P<args>.*)$")
+_STOPPED = re.compile(r"^(?P<pid>\d+)\s+--- stopped by SIGSTOP ---$")
+
+
+def skip_unless_posix():
+    """Skip a whole module on a platform without these faults."""
+    if PLATFORM_NAME == "windows":
+        raise unittest.SkipTest("windows: faults are injected through POSIX "
+                                "system calls, limits and signals")
+
+
+@functools.lru_cache(maxsize=None)
+def sanitized():
+    """Whether the binary is built with AddressSanitizer, which reserves
+    terabytes of address space and so cannot start under RLIMIT_AS."""
+    with open(harness.BIN, "rb") as binary:
+        return b"__asan_init" in binary.read()
+
+
+def require_address_limit():
+    if harness.WRAPPER:
+        raise unittest.SkipTest("a wrapper (valgrind, an emulator) maps its "
+                                "own memory; RLIMIT_AS would bind it first")
+    if sanitized():
+        raise unittest.SkipTest("AddressSanitizer reserves its shadow memory "
+                                "beyond any RLIMIT_AS worth testing")
+
+
+@functools.lru_cache(maxsize=None)
+def _strace_problem():
+    strace = shutil.which("strace")
+    if strace is None:
+        return "strace (Debian package strace) is missing"
+    # The shell's chdir is made to fail: exit status 7 proves injection.
+    probe = subprocess.run(
+        [strace, "-f", "-qq", "-o", os.devnull, "-e", "trace=chdir",
+         "-e", "inject=chdir:error=EACCES", "/bin/sh", "-c", "cd / || exit 7"],
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, timeout=harness.TIMEOUT)
+    if probe.returncode != 7:
+        return (f"strace cannot inject faults here (ptrace not permitted?): "
+                f"{probe.stderr.decode(errors='replace').strip()}")
+    return None
+
+
+def require_strace():
+    problem = _strace_problem()
+    if problem:
+        raise unittest.SkipTest(problem)
+
+
+def _untraced_env():
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return {"ASAN_OPTIONS": f"{options}:detect_leaks=0".lstrip(":")}
+
+
+@contextlib.contextmanager
+def _traced(log, *options):
+    """harness.run runs the tool under strace while this lasts."""
+    command = ["strace", "-f", "-qq", "-y", "-o", str(log), *options, "--"]
+    with mock.patch.object(harness, "WRAPPER", command + harness.WRAPPER):
+        yield
+
+
+def _calls(log):
+    """(pid, name, whole line) of every call in a strace log, in order."""
+    found = []
+    with open(log, encoding="utf-8", errors="surrogateescape") as lines:
+        for line in lines:
+            match = _LINE.match(line)
+            if match:
+                found.append((match["pid"], match["call"], line.rstrip("\n")))
+    return found
+
+
+def _pattern(pattern, directory):
+    return pattern(directory) if callable(pattern) else pattern
+
+
+def locate(layout, args, syscalls, pattern, nth=1):
+    """The name and ordinal (among calls of that name) of the nth call of
+    `syscalls` whose traced line matches `pattern` (a regular expression, or
+    a function of the run's directory giving one), in a run over a twin of
+    `layout`. The twin's run leaves the twin; the test's directory stays
+    untouched."""
+    with scratch() as twin, tempfile.TemporaryDirectory() as logs:
+        populate(twin, layout)
+        pattern = _pattern(pattern, twin)
+        log = os.path.join(logs, "trace")
+        with _traced(log, "-e", f"trace={syscalls}"):
+            harness.run(twin, *args, env=_untraced_env())
+        seen = {}
+        matches = 0
+        for _, name, line in _calls(log):
+            seen[name] = seen.get(name, 0) + 1
+            if re.search(pattern, line):
+                matches += 1
+                if matches == nth:
+                    return name, seen[name]
+    raise AssertionError(f"no call {nth} of {syscalls} matches {pattern!r}")
+
+
+def _watch_for_stop(log, change, directory, report):
+    """Wait for the traced tool to stop, change `directory`, resume it."""
+    deadline = time.monotonic() + STOP_TIMEOUT
+    pid = None
+    try:
+        while pid is None and time.monotonic() < deadline:
+            if os.path.exists(log):
+                with open(log, errors="replace") as lines:
+                    for line in lines:
+                        match = _STOPPED.match(line.rstrip("\n"))
+                        if match:
+                            pid = int(match["pid"])
+            if pid is None:
+                time.sleep(0.01)
+        if pid is not None:
+            change(directory)
+            report["changed"] = True
+    except BaseException as error:  # reported by the test thread
+        report["error"] = error
+    finally:
+        if pid is not None:
+            os.kill(pid, signal.SIGCONT)
+
+
+@contextlib.contextmanager
+def faulted(test, layout, args, syscalls, pattern, action, nth=1,
+            change=None):
+    """Run the tool with `args` in a fresh directory of `layout`, strace
+    applying `action` ("error=ENOSPC", "signal=SIGSTOP", ...) to the call
+    that `locate` finds. With `change`, the action must stop the tool:
+    `change(directory)` runs while it is stopped, then it goes on.
+
+    Yields (directory, snapshot before the run, result, injected line).
+    """
+    name, ordinal = locate(layout, args, syscalls, pattern, nth)
+    with scratch() as d:
+        populate(d, layout)
+        before = snapshot(d)
+        result, hit = run_injected(test, d, args, name, ordinal, action,
+                                   change)
+        test.assertRegex(hit, _pattern(pattern, d), "the fault missed its call")
+        yield d, before, result, hit
+
+
+def run_injected(test, d, args, name, ordinal, action, change=None):
+    """Run the tool in `d` with `action` applied to its call number
+    `ordinal` of the system call `name`; see `faulted`.
+
+    Returns the result and the traced line of that call.
+    """
+    with tempfile.TemporaryDirectory() as logs:
+        log = os.path.join(logs, "trace")
+        report = {}
+        watcher = None
+        if change is not None:
+            watcher = threading.Thread(target=_watch_for_stop,
+                                       args=(log, change, d, report))
+            watcher.start()
+        try:
+            with _traced(log, "-e", f"trace={name}",
+                         "-e", f"inject={name}:{action}:when={ordinal}"):
+                result = harness.run(d, *args, env=_untraced_env())
+        finally:
+            if watcher is not None:
+                watcher.join()
+        if "error" in report:
+            raise report["error"]
+        if change is not None:
+            test.assertTrue(report.get("changed"), "the tool never stopped")
+        hit = _hit(log, name, ordinal)
+    if action.startswith("error="):
+        test.assertIn("(INJECTED)", hit)
+    # Without LeakSanitizer the sanitizers still report to stderr.
+    test.assertEqual(result.stderr, b"")
+    return result, hit
+
+
+def _hit(log, name, ordinal):
+    """The traced line of the call that the fault was aimed at."""
+    calls = [line for _, call, line in _calls(log) if call == name]
+    if len(calls) < ordinal:
+        raise AssertionError(f"the run made only {len(calls)} {name} calls")
+    return calls[ordinal - 1]

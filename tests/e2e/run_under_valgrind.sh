@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs the whole end-to-end suite with every run of the tool under valgrind
+# memcheck: any memory error or definitely or indirectly lost block makes
+# that run exit with 99, which fails its test. No vgdb: its FIFOs in /tmp
+# would outlive the runs that the crash tests kill, and writing its shared
+# memory file fails under the file size limit of the write-failure tests.
+#   usage: tests/e2e/run_under_valgrind.sh path/to/velumir
+set -eu
+if [ $# -ne 1 ]; then
+    echo "usage: $0 <velumir binary>" >&2
+    exit 2
+fi
+binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+command -v valgrind >/dev/null || { echo "valgrind is missing" >&2; exit 2; }
+cd "$(dirname "$0")"
+VELUMIR_BIN=$binary \
+VELUMIR_PLATFORM=linux \
+VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect" \
+    exec /usr/bin/python3 -m unittest discover -v -p 'test_*.py'

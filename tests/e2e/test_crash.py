@@ -1,0 +1,111 @@
+"""A sheet replaces its name all at once: runs killed at random moments
+leave either the old sheet or the complete new one, and two runs writing
+the same sheet at once leave one complete sheet.
+
+VELUMIR_CRASH_SEED repeats the random moments of an earlier run; the seed
+in use is printed to stderr.
+"""
+import collections
+import concurrent.futures
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+from faults import skip_unless_posix
+from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
+                     populate, run, scratch, track_file)
+
+TRACK_COUNT = 3000  # so that scanning and writing take a while
+TITLE = "a title long enough to make the sheet span many buffers "
+ALBUM = {f"{n:04}.mpc": track_file(title=f"{TITLE}{n}", artist="Ann",
+                                   track=str(n))
+         for n in range(1, TRACK_COUNT + 1)}
+TRACKS = [Track(f"{n:04}.mpc", f"{TITLE}{n}", "Ann")
+          for n in range(1, TRACK_COUNT + 1)]
+OLD = b"REM edited by hand\n" * 100
+KILLS = 40
+# What a SIGKILL may leave: the hidden temporary sheet, which no scan
+# pattern matches.
+TEMPORARY = re.compile(r"^\.velumir-[A-Za-z0-9]{6}$")
+
+
+def setUpModule():
+    skip_unless_posix()
+
+
+def seed():
+    value = os.environ.get("VELUMIR_CRASH_SEED")
+    value = int(value) if value else random.randrange(2 ** 32)
+    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
+    return value
+
+
+class CrashTest(unittest.TestCase):
+    def test_a_killed_run_leaves_the_old_or_the_new_sheet(self):
+        rng = random.Random(seed())
+        with scratch() as d:
+            populate(d, ALBUM)
+            started = time.monotonic()
+            assert_done(self, run(d, "new.cue"))
+            # The kills fall anywhere from the start to a little past the
+            # time a whole run takes.
+            span = 1.2 * (time.monotonic() - started)
+            assert_sheet(self, d / "new.cue", "Ann", None, TRACKS)
+            new = (d / "new.cue").read_bytes()
+            os.unlink(d / "new.cue")
+            outcomes = collections.Counter()
+            for kill in range(KILLS):
+                (d / "album.cue").write_bytes(OLD)
+                delay = rng.uniform(0, span)
+                try:
+                    # The timeout is the fault: the run is sent SIGKILL.
+                    result = run(d, "album.cue", timeout=delay)
+                except subprocess.TimeoutExpired:
+                    ended = "killed"
+                else:
+                    assert_done(self, result)
+                    ended = "finished"
+                sheet = (d / "album.cue").read_bytes()
+                if sheet not in (OLD, new):
+                    self.fail(f"kill {kill} after {delay:.4f} s left "
+                              f"{len(sheet)} bytes, neither the old sheet "
+                              f"({len(OLD)}) nor the new one ({len(new)})")
+                outcomes[ended, "new" if sheet == new else "old"] += 1
+                for name in set(os.listdir(d)) - {*ALBUM, "album.cue"}:
+                    self.assertRegex(name, TEMPORARY)
+            # A run after the kills is not misled by their temporary files
+            # and leaves them alone.
+            leftovers = set(os.listdir(d)) - {*ALBUM, "album.cue"}
+            print(f"outcomes of {KILLS} kills: {dict(outcomes)}, "
+                  f"{len(leftovers)} temporary files left", file=sys.stderr)
+            (d / "album.cue").write_bytes(OLD)
+            assert_done(self, run(d, "album.cue"))
+            self.assertEqual((d / "album.cue").read_bytes(), new)
+            assert_no_leftovers(self, d, [*ALBUM, "album.cue", *leftovers])
+
+
+class ConcurrencyTest(unittest.TestCase):
+    def test_two_runs_writing_one_sheet(self):
+        rounds = 5
+        with scratch() as d:
+            populate(d, ALBUM)
+            for number in range(rounds):
+                with self.subTest(round=number):
+                    if number % 2:
+                        (d / "album.cue").write_bytes(OLD)
+                    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                        runs = [pool.submit(run, d, "album.cue")
+                                for _ in range(2)]
+                        results = [future.result() for future in runs]
+                    for result in results:
+                        assert_done(self, result)
+                    assert_sheet(self, d / "album.cue", "Ann", None, TRACKS)
+                    assert_no_leftovers(self, d, [*ALBUM, "album.cue"])
+
+
+if __name__ == "__main__":
+    unittest.main()
