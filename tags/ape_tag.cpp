@@ -13,6 +13,8 @@ namespace {
 constexpr uint64_t kItemHeaderSize = 8;
 // Keys are short; look for the NUL this far ahead first.
 constexpr uint64_t kKeyProbe = 256;
+constexpr uint64_t kEmptyItemSize = 9;
+constexpr uint64_t kEmptyRunChunk = uint64_t{1} << 20;
 
 enum class Step { next, stop, fail };
 
@@ -65,6 +67,34 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
     return result == 0 ? Step::next : Step::fail;
 }
 
+// An empty item is nine zero bytes: no value size, no flags, an empty key.
+// Padded or sparse tags hold millions of them in a row; they are passed over
+// a run at a time rather than one by one.
+Step skip_empty_items(ByteSource& file, const Region& region, uint64_t& position, uint32_t& left)
+{
+    static constexpr uint8_t kEmptyItem[kEmptyItemSize] = {};
+    std::span<const uint8_t> bytes;
+    if (region.end - position < kEmptyItemSize)
+        return Step::next;
+    if (source_bytes(file, position, kEmptyItemSize, bytes) != 0)
+        return Step::fail;
+    if (std::memcmp(bytes.data(), kEmptyItem, kEmptyItemSize) != 0)
+        return Step::next;
+    while (left > 0 && region.end - position >= kEmptyItemSize) {
+        const uint64_t length = std::min(kEmptyRunChunk, region.end - position);
+        if (source_bytes(file, position, static_cast<size_t>(length), bytes) != 0)
+            return Step::fail;
+        const size_t zeros = static_cast<size_t>(
+            std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) - bytes.begin());
+        const uint64_t items = std::min<uint64_t>(zeros / kEmptyItemSize, left);
+        position += items * kEmptyItemSize;
+        left -= static_cast<uint32_t>(items);
+        if (zeros < length || items == 0)
+            break;
+    }
+    return Step::next;
+}
+
 }  // namespace
 
 int read_ape_tag(ByteSource& file, TagSet& tags)
@@ -83,6 +113,10 @@ int read_ape_tag(ByteSource& file, TagSet& tags)
     const Region region{file.size - kApeFooterSize, footer.version == 2000};
     uint64_t position = file.size - footer.tag_size;
     for (uint32_t left = footer.item_count; left > 0 && position < region.end; --left) {
+        if (skip_empty_items(file, region, position, left) == Step::fail)
+            return -1;
+        if (left == 0 || position >= region.end)
+            break;
         const Step step = read_item(file, region, position, tags);
         if (step == Step::fail)
             return -1;

@@ -47,6 +47,14 @@ const ApeItem kTitle{"Title", "Song"};
 const ApeItem kArtist{"Artist", "Ann"};
 const ApeItem kAlbum{"Album", "Road Songs"};
 
+// `count` empty items (nine zero bytes each) followed by `rest`.
+std::vector<ApeItem> after_empty_items(size_t count, std::vector<ApeItem> rest)
+{
+    std::vector<ApeItem> items(count, ApeItem{"", ""});
+    items.insert(items.end(), rest.begin(), rest.end());
+    return items;
+}
+
 const ApeCase kApeCases[] = {
     {"v2_text_items", {.items = {kTitle, kArtist, kAlbum}}, 0,
      {{"Title", "Song"}, {"Artist", "Ann"}, {"Album", "Road Songs"}}},
@@ -98,6 +106,12 @@ const ApeCase kApeCases[] = {
      {{"Title", "Song"}}},
     {"value_past_region", {.items = {kTitle, {"Artist", "Ann", 0, 4}}, .count = 5}, 0, {{"Title", "Song"}}},
     {"value_size_near_4_gib", {.items = {kTitle, {"Artist", "Ann", 0, 0xFFFFFFFFu}, kAlbum}}, 0, {{"Title", "Song"}}},
+    // Runs of empty items are passed over in one go, but count like any item.
+    {"run_of_empty_items", {.items = after_empty_items(500, {kTitle})}, 0, {{"Title", "Song"}}},
+    {"count_used_up_by_empty_items", {.items = after_empty_items(500, {kTitle}), .count = 500}, 0, {}},
+    {"run_ending_inside_an_item_header",
+     {.items = after_empty_items(30, {{"Title", std::string(256, 't')}, kArtist})}, 0,
+     {{"Title", std::string(256, 't')}, {"Artist", "Ann"}}},
     {"binary_value_past_region", {.items = {kTitle, {"Cover", "xx", 2, 1000}}, .count = 5}, 0, {{"Title", "Song"}}},
 };
 
