@@ -54,7 +54,7 @@ struct InputFile {
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    intptr_t handle = -1;
+    intptr_t handle = -1;  // the system's own: a descriptor, or a stream on Windows
     uint64_t size = 0;
     FileId id;
 };

@@ -1,14 +1,18 @@
-// Reading files and naming them by full path on Windows. A file is known by
-// its volume serial number and file index, whatever name reaches it.
+// Reading files and naming them by full path on Windows. Files are read
+// through the run-time's binary streams; a file is known by its volume
+// serial number and file index, whatever name reaches it.
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "platform/platform.hpp"
 
 namespace {
 
-HANDLE native(const InputFile& file)
+std::FILE* stream(const InputFile& file)
 {
-    return reinterpret_cast<HANDLE>(file.handle);
+    return reinterpret_cast<std::FILE*>(file.handle);
 }
 
 int describe(HANDLE handle, uint64_t* size, FileId& id)
@@ -46,37 +50,27 @@ int file_id_of(const char* path, FileId& id)
 InputFile::~InputFile()
 {
     if (handle != -1)
-        CloseHandle(native(*this));
+        std::fclose(stream(*this));
 }
 
 int open_input_file(const char* path, InputFile& file)
 {
-    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    std::FILE* opened = std::fopen(path, "rb");
+    if (opened == nullptr)
         return -1;
-    file.handle = reinterpret_cast<intptr_t>(handle);
-    if (GetFileType(handle) != FILE_TYPE_DISK)
+    file.handle = reinterpret_cast<intptr_t>(opened);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(opened)));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
         return -1;
     return describe(handle, &file.size, file.id);
 }
 
 long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-        const DWORD want = static_cast<DWORD>(length - done > 0x40000000 ? 0x40000000 : length - done);
-        DWORD got = 0;
-        if (!ReadFile(native(file), out + done, want, &got, &at))
-            return GetLastError() == ERROR_HANDLE_EOF ? static_cast<long long>(done) : -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return static_cast<long long>(done);
+    if (_fseeki64(stream(file), static_cast<long long>(offset), SEEK_SET) != 0)
+        return -1;
+    const size_t got = std::fread(out, 1, length, stream(file));
+    return std::ferror(stream(file)) ? -1 : static_cast<long long>(got);
 }
 
 int make_full_path(const std::string& name, size_t limit, std::string& full)
