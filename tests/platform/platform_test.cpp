@@ -1,5 +1,6 @@
 // The POSIX platform layer: text conversion, full paths, the directory
-// search and writing a sheet so that it replaces its name only when complete.
+// search, and what is particular to a sheet written here (its mode, links,
+// FIFOs, files it may not write); tests/platform/sheet_test.cpp has the rest.
 // Locales, FIFOs, symbolic links and permission bits are POSIX matters, so a
 // Windows build compiles none of this.
 #ifndef _WIN32
@@ -10,16 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "platform/scratch_directory.hpp"
 
 namespace {
 
@@ -92,62 +91,7 @@ TEST(PlatformPath, JoinsTheCurrentDirectoryAndTheName)
     EXPECT_EQ(make_full_path(std::string(5000, 'n'), 4096, full), -1);
 }
 
-// Each test runs in a fresh directory of its own, made current.
-class PlatformDirectory : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "velumir-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void write_file(const std::string& name, const std::string& content)
-    {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-
-    static std::string read_file(const std::string& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    static unsigned mode_of(const std::string& name) { return static_cast<unsigned>(fs::status(name).permissions()); }
-
-    static std::set<std::string> names_in(const fs::path& directory)
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path directory_;
-    fs::path previous_;
-};
-
-class PlatformSearch : public PlatformDirectory {};
-
-using Found = std::tuple<std::string, bool, bool>;  // name, hidden, directory
-
-std::vector<Found> search(const char* extension, SearchResult expected_result)
-{
-    std::vector<FoundEntry> found{{"stale", false, false}};
-    EXPECT_EQ(search_directory(extension, found), expected_result) << extension;
-    std::vector<Found> out;
-    for (const FoundEntry& entry : found)
-        out.emplace_back(entry.name, entry.hidden, entry.directory);
-    return out;
-}
+class PlatformSearch : public fixture::ScratchDirectory {};
 
 TEST_F(PlatformSearch, ListsMatchingEntriesSortedWithoutRegardToCase)
 {
@@ -184,75 +128,30 @@ TEST_F(PlatformSearch, HiddenOrDirectoryMatchesStillCount)
     EXPECT_EQ(search(".mpc", SearchResult::matched), (std::vector<Found>{{".only.mpc", true, false}, {"disc.mpc", false, true}}));
 }
 
-class PlatformSheet : public PlatformDirectory {
+class PlatformSheet : public fixture::ScratchDirectory {
 protected:
     // A mask unlike the usual 022, so a new sheet's mode shows it was applied.
-    void SetUp() override { PlatformDirectory::SetUp(), previous_mask_ = umask(027); }
-    void TearDown() override { umask(previous_mask_), PlatformDirectory::TearDown(); }
+    void SetUp() override { ScratchDirectory::SetUp(), previous_mask_ = umask(027); }
+    void TearDown() override { umask(previous_mask_), ScratchDirectory::TearDown(); }
 
-    // Begins `name`, writes `text` and checks the work in progress hides
-    // behind one extra name that no scan would take for a track.
-    static void begin_and_write(const char* name, SheetFile& sheet, const char* text)
-    {
-        const std::set<std::string> before = names_in(".");
-        ASSERT_EQ(begin_sheet(name, sheet), 0);
-        ASSERT_NE(sheet.stream, nullptr);
-        std::fputs(text, sheet.stream);
-        std::set<std::string> added = names_in(".");
-        for (const std::string& old : before)
-            added.erase(old);
-        ASSERT_EQ(added.size(), 1u);
-        std::string temp = *added.begin();
-        EXPECT_EQ(temp[0], '.') << temp;
-        std::transform(temp.begin(), temp.end(), temp.begin(), [](unsigned char c) { return std::tolower(c); });
-        EXPECT_TRUE(!temp.ends_with(".mpc") && !temp.ends_with(".mp+")) << temp;
-    }
+    static unsigned mode_of(const std::string& name) { return static_cast<unsigned>(fs::status(name).permissions()); }
 
     mode_t previous_mask_ = 0;
 };
 
-TEST_F(PlatformSheet, CommitCreatesANewSheetWithTheUsualMode)
+// The bytes go out as written, and the file gets the mode a new file would
+// get, or keeps the one the file it replaces had.
+TEST_F(PlatformSheet, CommitWritesLinesAsGivenWithTheUsualModes)
 {
-    SheetFile sheet;
-    begin_and_write("album.cue", sheet, "TITLE \"X\"\n");
-    EXPECT_FALSE(fs::exists("album.cue"));
-    ASSERT_EQ(commit_sheet(sheet), 0);
-    EXPECT_EQ(read_file("album.cue"), "TITLE \"X\"\n");
-    EXPECT_EQ(mode_of("album.cue"), 0640u);
-    EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
-}
-
-TEST_F(PlatformSheet, DiscardOrDestructionLeavesNothingBehind)
-{
-    write_file("old.cue", "old");
-    for (const char* name : {"new.cue", "old.cue"}) {
+    write_file("kept.cue", "old sheet");
+    fs::permissions("kept.cue", fs::perms(0604));
+    const char* const text = "TITLE \"X\"\n  TRACK 01 AUDIO\n";
+    for (const auto& [name, mode] : {std::pair{"new.cue", 0640u}, std::pair{"kept.cue", 0604u}}) {
         SCOPED_TRACE(name);
-        {
-            SheetFile sheet;
-            begin_and_write(name, sheet, "lost");
-            discard_sheet(sheet);
-            discard_sheet(sheet);
-        }
-        {
-            SheetFile sheet;
-            begin_and_write(name, sheet, "lost");
-        }
-        EXPECT_EQ(names_in("."), std::set<std::string>{"old.cue"});
-        EXPECT_EQ(read_file("old.cue"), "old");
+        ASSERT_EQ(write_sheet(name, text), 0);
+        EXPECT_EQ(read_file(name), text);
+        EXPECT_EQ(mode_of(name), mode);
     }
-}
-
-TEST_F(PlatformSheet, CommitReplacesAnExistingFileKeepingItsMode)
-{
-    write_file("album.cue", "old sheet");
-    fs::permissions("album.cue", fs::perms(0604));
-    SheetFile sheet;
-    begin_and_write("album.cue", sheet, "new sheet");
-    EXPECT_EQ(read_file("album.cue"), "old sheet");
-    ASSERT_EQ(commit_sheet(sheet), 0);
-    EXPECT_EQ(read_file("album.cue"), "new sheet");
-    EXPECT_EQ(mode_of("album.cue"), 0604u);
-    EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
 }
 
 TEST_F(PlatformSheet, SymbolicLinkNameStaysALink)
@@ -265,10 +164,7 @@ TEST_F(PlatformSheet, SymbolicLinkNameStaysALink)
     fs::create_symlink("real/made.cue", "dangling.cue");
     for (const char* name : {"link.cue", "dangling.cue"}) {
         SCOPED_TRACE(name);
-        SheetFile sheet;
-        ASSERT_EQ(begin_sheet(name, sheet), 0);
-        std::fputs("new", sheet.stream);
-        ASSERT_EQ(commit_sheet(sheet), 0);
+        ASSERT_EQ(write_sheet(name, "new"), 0);
         EXPECT_TRUE(fs::is_symlink(name));
         EXPECT_EQ(read_file(name), "new");
     }
@@ -277,42 +173,22 @@ TEST_F(PlatformSheet, SymbolicLinkNameStaysALink)
     EXPECT_EQ(names_in("real"), std::set<std::string>{"made.cue"});
 }
 
-TEST_F(PlatformSheet, BeginRefusesNamesThatCannotBeASheet)
+TEST_F(PlatformSheet, BeginRefusesFifosAndFilesItMayNotWrite)
 {
-    fs::create_directory("folder.cue");
     ASSERT_EQ(mkfifo("pipe.cue", 0600), 0);
     // With a reader waiting, the FIFO could be opened for writing: it must
     // still be refused for not being a file.
     const int reader = open("pipe.cue", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    expect_begin_refused("pipe.cue");
+    close(reader);
     write_file("locked.cue", "keep");
     fs::permissions("locked.cue", fs::perms(0444));
-    std::vector<const char*> names = {"folder.cue", "pipe.cue", "missing/x.cue", "", "."};
     // The superuser may write any file, so a read-only one refuses only others.
     if (geteuid() != 0)
-        names.push_back("locked.cue");
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        SheetFile sheet;
-        EXPECT_EQ(begin_sheet(name, sheet), -1);
-        EXPECT_EQ(sheet.stream, nullptr);
-    }
-    close(reader);
-    EXPECT_EQ(names_in("."), (std::set<std::string>{"folder.cue", "locked.cue", "pipe.cue"}));
+        expect_begin_refused("locked.cue");
+    EXPECT_EQ(names_in("."), (std::set<std::string>{"locked.cue", "pipe.cue"}));
     EXPECT_EQ(read_file("locked.cue"), "keep");
-}
-
-TEST_F(PlatformSheet, FailedRenameRemovesTheTemporaryFile)
-{
-    SheetFile sheet;
-    begin_and_write("album.cue", sheet, "text");
-    // Something that cannot be replaced by a file takes the name meanwhile.
-    fs::create_directory("album.cue");
-    write_file("album.cue/inside", "x");
-    EXPECT_EQ(commit_sheet(sheet), -1);
-    EXPECT_EQ(sheet.stream, nullptr);
-    EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
-    EXPECT_TRUE(fs::is_directory("album.cue"));
 }
 
 }  // namespace

@@ -1,22 +1,21 @@
 // The Windows platform layer: conversion to the ANSI code page, full paths,
 // the run-time's directory search with its attribute bits, files known by
-// volume and index, and a sheet written in text mode behind a hidden name
-// that is moved onto its own only when complete.
+// volume and index, and what is particular to a sheet written here (text
+// mode, the hidden mark, device names); tests/platform/sheet_test.cpp has
+// the rest.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/scratch_directory.hpp"
 
 namespace {
 
@@ -47,53 +46,15 @@ TEST(Win32Text, ConvertsToCodePage1252)
     }
 }
 
-// Each test runs in a fresh directory of its own, made current.
-class Win32Directory : public testing::Test {
+class Win32Directory : public fixture::ScratchDirectory {
 protected:
-    void SetUp() override
+    // The run-time lists in an order of its own, which the platform layer
+    // passes on; the checks compare sorted lists.
+    static std::vector<Found> sorted(std::vector<Found> found)
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::temp_directory_path() /
-                     ("velumir-" + std::to_string(GetCurrentProcessId()) + "-" + info->name());
-        fs::remove_all(directory_);
-        ASSERT_TRUE(fs::create_directory(directory_));
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
+        std::sort(found.begin(), found.end());
+        return found;
     }
-
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void write_file(const std::string& name, const std::string& content)
-    {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-
-    static std::string read_file(const std::string& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    static bool is_hidden(const std::string& name)
-    {
-        const DWORD attributes = GetFileAttributesA(name.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-    }
-
-    static std::set<std::string> names_in(const fs::path& directory)
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path directory_;
-    fs::path previous_;
 };
 
 TEST_F(Win32Directory, FullPathJoinsTheCurrentDirectoryAndTheName)
@@ -110,32 +71,19 @@ TEST_F(Win32Directory, FullPathJoinsTheCurrentDirectoryAndTheName)
     EXPECT_EQ(make_full_path("01 Intro.mpc", expected.size(), full), -1);
 }
 
-using Found = std::tuple<std::string, bool, bool>;  // name, hidden, directory
-
-std::vector<Found> search(const char* extension, SearchResult expected_result)
-{
-    std::vector<FoundEntry> found{{"stale", false, false}};
-    EXPECT_EQ(search_directory(extension, found), expected_result) << extension;
-    std::vector<Found> out;
-    for (const FoundEntry& entry : found)
-        out.emplace_back(entry.name, entry.hidden, entry.directory);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST_F(Win32Directory, SearchReportsTheHiddenAndSubdirectoryBits)
 {
     for (const char* name : {"b.mpc", "a.MPC", "marked.mpc", "notes.txt", "a.mpc.bak", "x.mp+"})
         write_file(name, "");
     ASSERT_TRUE(SetFileAttributesA("marked.mpc", FILE_ATTRIBUTE_HIDDEN));
     fs::create_directory("disc.mpc");
-    EXPECT_EQ(search(".mpc", SearchResult::matched), (std::vector<Found>{
+    EXPECT_EQ(sorted(search(".mpc", SearchResult::matched)), (std::vector<Found>{
                                      {"a.MPC", false, false},
                                      {"b.mpc", false, false},
                                      {"disc.mpc", false, true},
                                      {"marked.mpc", true, false},
                                  }));
-    EXPECT_EQ(search(".mp+", SearchResult::matched), (std::vector<Found>{{"x.mp+", false, false}}));
+    EXPECT_EQ(sorted(search(".mp+", SearchResult::matched)), (std::vector<Found>{{"x.mp+", false, false}}));
     search(".flac", SearchResult::none);
 }
 
@@ -159,84 +107,31 @@ TEST_F(Win32Directory, FilesAreKnownByVolumeAndIndex)
     EXPECT_EQ(input.size, 1u);
 }
 
-class Win32Sheet : public Win32Directory {
-protected:
-    // Begins `name`, writes `text` and checks the work in progress hides
-    // behind one extra hidden name that no scan would take for a track.
-    static void begin_and_write(const char* name, SheetFile& sheet, const char* text)
-    {
-        const std::set<std::string> before = names_in(".");
-        ASSERT_EQ(begin_sheet(name, sheet), 0);
-        ASSERT_NE(sheet.stream, nullptr);
-        std::fputs(text, sheet.stream);
-        std::set<std::string> added = names_in(".");
-        for (const std::string& old : before)
-            added.erase(old);
-        ASSERT_EQ(added.size(), 1u);
-        std::string temp = *added.begin();
-        EXPECT_TRUE(is_hidden(temp)) << temp;
-        std::transform(temp.begin(), temp.end(), temp.begin(), [](unsigned char c) { return std::tolower(c); });
-        EXPECT_TRUE(!temp.ends_with(".mpc") && !temp.ends_with(".mp+")) << temp;
-    }
-};
+class Win32Sheet : public Win32Directory {};
 
-TEST_F(Win32Sheet, CommitMovesTheTextModeSheetOntoItsName)
+// The sheet is written in text mode, and the hidden mark that kept the work
+// in progress out of the scan does not stay on the finished file, whether it
+// is new or replaces one.
+TEST_F(Win32Sheet, CommitWritesCrLfLinesAndClearsTheHiddenMark)
 {
     write_file("old.cue", std::string(4096, 'o'));
     for (const char* name : {"new.cue", "old.cue"}) {
         SCOPED_TRACE(name);
-        SheetFile sheet;
-        begin_and_write(name, sheet, "TITLE \"X\"\n  TRACK 01 AUDIO\n");
-        ASSERT_EQ(commit_sheet(sheet), 0);
+        ASSERT_EQ(write_sheet(name, "TITLE \"X\"\n  TRACK 01 AUDIO\n"), 0);
         EXPECT_EQ(read_file(name), "TITLE \"X\"\r\n  TRACK 01 AUDIO\r\n");
-        EXPECT_FALSE(is_hidden(name));
+        const DWORD attributes = GetFileAttributesA(name);
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     }
     EXPECT_EQ(names_in("."), (std::set<std::string>{"new.cue", "old.cue"}));
 }
 
-TEST_F(Win32Sheet, DiscardOrDestructionLeavesNothingBehind)
-{
-    write_file("old.cue", "old");
-    for (const char* name : {"new.cue", "old.cue"}) {
-        SCOPED_TRACE(name);
-        {
-            SheetFile sheet;
-            begin_and_write(name, sheet, "lost");
-            discard_sheet(sheet);
-            discard_sheet(sheet);
-        }
-        {
-            SheetFile sheet;
-            begin_and_write(name, sheet, "lost");
-        }
-        EXPECT_EQ(names_in("."), std::set<std::string>{"old.cue"});
-        EXPECT_EQ(read_file("old.cue"), "old");
-    }
-}
-
-TEST_F(Win32Sheet, BeginRefusesNamesThatCannotBeASheet)
+TEST_F(Win32Sheet, BeginRefusesBackslashedNamesAndTheNulDevice)
 {
     fs::create_directory("folder.cue");
-    for (const char* name : {"folder.cue", "folder.cue\\", "missing\\x.cue", "missing/x.cue", "", ".", "NUL"}) {
-        SCOPED_TRACE(name);
-        SheetFile sheet;
-        EXPECT_EQ(begin_sheet(name, sheet), -1);
-        EXPECT_EQ(sheet.stream, nullptr);
-    }
+    for (const char* name : {"folder.cue\\", "missing\\x.cue", "NUL"})
+        expect_begin_refused(name);
     EXPECT_EQ(names_in("."), std::set<std::string>{"folder.cue"});
-}
-
-TEST_F(Win32Sheet, FailedMoveRemovesTheTemporaryFile)
-{
-    SheetFile sheet;
-    begin_and_write("album.cue", sheet, "text");
-    // Something that cannot be replaced by a file takes the name meanwhile.
-    fs::create_directory("album.cue");
-    write_file("album.cue\\inside", "x");
-    EXPECT_EQ(commit_sheet(sheet), -1);
-    EXPECT_EQ(sheet.stream, nullptr);
-    EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
-    EXPECT_TRUE(fs::is_directory("album.cue"));
 }
 
 }  // namespace
