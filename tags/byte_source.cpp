@@ -23,14 +23,10 @@ ByteSource make_memory_source(std::span<const uint8_t> bytes)
     return source;
 }
 
-int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out)
+int fetch_outside_tail(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out)
 {
     if (offset > source.size || length > source.size - offset)
         return -1;
-    if (holds(source.tail_offset, source.tail, offset, length)) {
-        out = source.tail.subspan(offset - source.tail_offset, length);
-        return 0;
-    }
     if (!holds(source.window_offset, source.window, offset, length)) {
         if (source.read_at == nullptr)
             return -1;

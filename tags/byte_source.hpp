@@ -26,7 +26,20 @@ struct ByteSource {
 ByteSource make_memory_source(std::span<const uint8_t> bytes);
 ByteSource make_memory_source(std::vector<uint8_t>&& bytes) = delete;  // would dangle
 
+// The part of source_bytes that goes beyond the tail.
+int fetch_outside_tail(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out);
+
 // Points `out` at bytes [offset, offset + length) of the file; the span stays
 // valid until the next call on the same source. Returns -1 when the range is
-// not in the file or cannot be read in full.
-int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out);
+// not in the file or cannot be read in full. Inline, because the readers ask
+// for a few dozen ranges per file and nearly all of them lie in the tail.
+inline int source_bytes(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out)
+{
+    const uint64_t start = source.tail_offset;
+    const size_t size = source.tail.size();
+    if (offset >= start && offset - start <= size && length <= size - (offset - start)) {
+        out = source.tail.subspan(static_cast<size_t>(offset - start), length);
+        return 0;
+    }
+    return fetch_outside_tail(source, offset, length, out);
+}

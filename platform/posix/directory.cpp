@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t kExpectedEntries = 1024;
+
 unsigned char ascii_lower(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -73,6 +75,8 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
     if (!directory)
         return SearchResult::none;
     bool matched = false;
+    // Albums run to thousands of files; start with room for a large one.
+    found.reserve(kExpectedEntries);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(directory.get());
