@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 void fuzz_check_at(bool holds, const char* condition, const char* file, int line)
 {
@@ -30,6 +31,11 @@ const std::string& scratch_directory()
         std::string pattern = "/tmp/velumir-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
+        // libFuzzer ends its runs with exit(); a crash keeps the evidence.
+        // The path is kept in plain storage, which outlives every static.
+        static char path[32];
+        std::snprintf(path, sizeof path, "%s", pattern.c_str());
+        std::atexit([] { std::filesystem::remove_all(path); });
         return pattern;
     }();
     return directory;
