@@ -41,7 +41,10 @@ struct FileId {
     bool known = false;
 };
 
-bool same_file(const FileId& a, const FileId& b);
+inline bool same_file(const FileId& a, const FileId& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
 
 // Fills `id` for the file that `path` names (following links); -1 when the
 // name names nothing.

@@ -16,7 +16,7 @@ constexpr uint64_t kKeyProbe = 256;
 constexpr uint64_t kEmptyItemSize = 9;
 constexpr uint64_t kEmptyRunChunk = uint64_t{1} << 20;
 
-enum class Step { next, stop, fail };
+enum class Step { next, empty, stop, fail };
 
 struct Region {
     uint64_t end;
@@ -57,6 +57,8 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
     if (value_size > region.end - value_offset)
         return Step::stop;
     position = value_offset + value_size;
+    if (key.empty() && value_size == 0 && flags == 0)
+        return Step::empty;
     // A size beyond the signed 32-bit count is no text anyone could add.
     if (key.empty() || value_size == 0 || (flags & 2u) != 0 || value_size > INT32_MAX)
         return Step::next;
@@ -68,8 +70,8 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
 }
 
 // An empty item is nine zero bytes: no value size, no flags, an empty key.
-// Padded or sparse tags hold millions of them in a row; they are passed over
-// a run at a time rather than one by one.
+// Padded or sparse tags hold millions of them in a row; after one, the rest
+// of the run is passed over at once rather than item by item.
 Step skip_empty_items(ByteSource& file, const Region& region, uint64_t& position, uint32_t& left)
 {
     static constexpr uint8_t kEmptyItem[kEmptyItemSize] = {};
@@ -112,12 +114,11 @@ int read_ape_tag(ByteSource& file, TagSet& tags)
         return -1;
     const Region region{file.size - kApeFooterSize, footer.version == 2000};
     uint64_t position = file.size - footer.tag_size;
-    for (uint32_t left = footer.item_count; left > 0 && position < region.end; --left) {
-        if (skip_empty_items(file, region, position, left) == Step::fail)
-            return -1;
-        if (left == 0 || position >= region.end)
-            break;
-        const Step step = read_item(file, region, position, tags);
+    for (uint32_t left = footer.item_count; left > 0 && position < region.end;) {
+        Step step = read_item(file, region, position, tags);
+        --left;
+        if (step == Step::empty)
+            step = skip_empty_items(file, region, position, left);
         if (step == Step::fail)
             return -1;
         if (step == Step::stop)

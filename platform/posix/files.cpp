@@ -18,11 +18,6 @@ FileId id_of(const struct stat& status)
 
 }  // namespace
 
-bool same_file(const FileId& a, const FileId& b)
-{
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
-}
-
 int file_id_of(const char* path, FileId& id)
 {
     struct stat status;

@@ -30,11 +30,6 @@ int describe(HANDLE handle, uint64_t* size, FileId& id)
 
 }  // namespace
 
-bool same_file(const FileId& a, const FileId& b)
-{
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
-}
-
 int file_id_of(const char* path, FileId& id)
 {
     // Backup semantics let the call name directories too; no data is read.

@@ -16,11 +16,12 @@
 namespace {
 
 constexpr int kTempAttempts = 100;
+constexpr size_t kPathLimit = 4096;
 
 // Checks what the name holds now: nothing, or a file on disk we may write.
-int inspect_existing(SheetFile& sheet, DWORD& attributes)
+int inspect_existing(SheetFile& sheet)
 {
-    attributes = GetFileAttributesA(sheet.final_path.c_str());
+    const DWORD attributes = GetFileAttributesA(sheet.final_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -59,13 +60,12 @@ HANDLE create_temp(const std::string& directory, std::string& path)
 
 int begin_sheet(const char* name, SheetFile& sheet)
 {
-    if (name[0] == '\0' || make_full_path(name, MAX_PATH > 4096 ? MAX_PATH : 4096, sheet.final_path) != 0)
+    if (name[0] == '\0' || make_full_path(name, kPathLimit, sheet.final_path) != 0)
         return -1;
     const size_t slash = sheet.final_path.find_last_of("\\/");
     if (slash == std::string::npos || slash + 1 == sheet.final_path.size())
         return -1;
-    DWORD attributes = 0;
-    if (inspect_existing(sheet, attributes) != 0)
+    if (inspect_existing(sheet) != 0)
         return -1;
     std::string temp;
     const HANDLE handle = create_temp(sheet.final_path.substr(0, slash), temp);
