@@ -1,9 +1,11 @@
 #include "app/cue_writer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/track_list.hpp"
@@ -14,15 +16,15 @@ namespace {
 
 constexpr size_t kFullPathLimit = 4096;
 
-bool has_text(const std::string* text)
+bool has_text(const char* text)
 {
-    return text != nullptr && !text->empty();
+    return text != nullptr && *text != '\0';
 }
 
 bool holds_file(const TrackList& list, const FileId& id)
 {
-    for (const auto& entry : list.entries)
-        if (same_file(entry->id, id))
+    for (const TrackEntry& entry : list.entries)
+        if (same_file(entry.id, id))
             return true;
     return false;
 }
@@ -31,7 +33,7 @@ bool holds_file(const TrackList& list, const FileId& id)
 // them, quotes included, but a line break in a tag or file name would start a
 // line of its own making (a FILE line pointing anywhere), so CR and LF become
 // spaces.
-void append_line(std::string& out, const char* before, const std::string& text, const char* after)
+void append_line(std::string& out, const char* before, std::string_view text, const char* after)
 {
     out += before;
     const size_t start = out.size();
@@ -42,22 +44,46 @@ void append_line(std::string& out, const char* before, const std::string& text, 
     out += after;
 }
 
-// Each block is built in memory and written at once.
-void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path, std::string& block)
-{
+// Blocks gather in `block` and go out in large writes.
+constexpr size_t kWriteSize = 64 * 1024;
+
+// Scratch text reused from track to track.
+struct Buffers {
+    std::string block;
     std::string full;
-    const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, full) == 0;
-    block.clear();
-    append_line(block, "FILE \"", absolute ? full : entry.name, "\" WAVE\n");
-    char track[32];
-    std::snprintf(track, sizeof track, "  TRACK %02u AUDIO\n", number);
-    block += track;
-    if (has_text(entry.tags.title))
-        append_line(block, "    TITLE \"", *entry.tags.title, "\"\n");
-    if (has_text(entry.tags.artist))
-        append_line(block, "    PERFORMER \"", *entry.tags.artist, "\"\n");
-    block += "    INDEX 01 00:00:00\n";
+};
+
+void flush(std::FILE* out, std::string& block)
+{
     std::fwrite(block.data(), 1, block.size(), out);
+    block.clear();
+}
+
+// At least two digits, as "%02u" writes them.
+void append_track_number(std::string& out, unsigned number)
+{
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    if (end - digits < 2)
+        out += '0';
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path, Buffers& buffers)
+{
+    std::string& block = buffers.block;
+    const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, buffers.full) == 0;
+    append_line(block, "FILE \"", absolute ? std::string_view(buffers.full) : entry.name, "\" WAVE\n");
+    block += "  TRACK ";
+    append_track_number(block, number);
+    block += " AUDIO\n";
+    if (has_text(entry.tags.title))
+        append_line(block, "    TITLE \"", entry.tags.title, "\"\n");
+    if (has_text(entry.tags.artist))
+        append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n");
+    block += "    INDEX 01 00:00:00\n";
+    if (block.size() >= kWriteSize)
+        flush(out, block);
 }
 
 // Everything between a successful scan and the last line of the sheet.
@@ -71,8 +97,8 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
         std::printf("No files?\n");
         return -1;
     }
-    const std::string* performer = album_performer(list);
-    const std::string* title = list.entries.front()->tags.album;
+    const char* performer = album_performer(list);
+    const char* title = list.entries.front().tags.album;
     std::vector<const TrackEntry*> order;
     switch (order_tracks(list, order)) {
     case TrackOrder::invalid_or_missing:
@@ -84,14 +110,15 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     case TrackOrder::ok:
         break;
     }
-    std::string block;
+    Buffers buffers;
+    std::string& block = buffers.block;
     if (has_text(performer))
-        append_line(block, "PERFORMER \"", *performer, "\"\n");
+        append_line(block, "PERFORMER \"", performer, "\"\n");
     if (has_text(title))
-        append_line(block, "TITLE \"", *title, "\"\n");
-    std::fwrite(block.data(), 1, block.size(), out);
+        append_line(block, "TITLE \"", title, "\"\n");
     for (size_t i = 0; i < order.size(); ++i)
-        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path, block);
+        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path, buffers);
+    flush(out, block);
     return 0;
 }
 

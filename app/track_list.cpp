@@ -66,9 +66,14 @@ int collect_tracks(TrackList& list)
 {
     free_track_list(list);
     std::vector<FoundEntry> found;
-    SearchResult search = search_directory(".mpc", found);
-    if (search == SearchResult::none)
-        search = search_directory(".mp+", found);
+    SearchResult search = SearchResult::none;
+    try {
+        search = search_directory(".mpc", found, list.texts);
+        if (search == SearchResult::none)
+            search = search_directory(".mp+", found, list.texts);
+    } catch (...) {
+        return fail_with("Memory allocation failed.\n", list);
+    }
     if (search == SearchResult::none)
         return fail_with("No Musepack files.\n", list);
     // A listing that broke off would pass for a whole album if the files it
@@ -80,22 +85,17 @@ int collect_tracks(TrackList& list)
     } catch (...) {
         return fail_with("Memory allocation failed.\n", list);
     }
-    for (FoundEntry& entry : found) {
+    for (const FoundEntry& entry : found) {
         if (entry.hidden || entry.directory)
             continue;
-        std::unique_ptr<TrackEntry> track;
-        try {
-            track = std::make_unique<TrackEntry>();
-        } catch (...) {
-            return fail_with("Memory allocation failed.\n", list);
-        }
-        if (load_file_tags(entry.name.c_str(), track->tags, track->id) != 0) {
+        // Never throws: room was made for every entry found.
+        TrackEntry& track = list.entries.emplace_back(list.texts);
+        track.name = entry.name.data();
+        ++list.count;
+        if (load_file_tags(track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;
         }
-        track->name = std::move(entry.name);
-        list.entries.push_back(std::move(track));
-        ++list.count;
     }
     return 0;
 }
@@ -105,4 +105,5 @@ void free_track_list(TrackList& list)
     list.entries.clear();
     list.entries.shrink_to_fit();
     list.count = 0;
+    list.texts.release();
 }

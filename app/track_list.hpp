@@ -1,22 +1,25 @@
 #pragma once
 // The Musepack files of the current directory, each with the tags read from
-// its end, in the order the directory search lists them.
+// its end, in the order the directory search lists them. The list keeps the
+// names and every tag text of a scan in one arena of its own.
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/text_arena.hpp"
 #include "tags/tag_set.hpp"
 
 struct TrackEntry {
+    explicit TrackEntry(TextArena& texts) : tags(texts) {}
+
     TagSet tags;
-    std::string name;  // as the directory search reported it
-    FileId id;         // which file this is, whatever name it is reached by
+    const char* name = nullptr;  // as the directory search reported it
+    FileId id;                   // which file this is, whatever name it is reached by
 };
 
 struct TrackList {
-    std::vector<std::unique_ptr<TrackEntry>> entries;
+    TextArena texts;
+    std::vector<TrackEntry> entries;  // room for every file is made at once
     uint32_t count = 0;
 };
 
@@ -29,5 +32,5 @@ int collect_tracks(TrackList& list);
 // `id` receives the identity of the file that was opened.
 int load_file_tags(const char* path, TagSet& tags, FileId& id);
 
-// Releases every entry; leaves the list empty.
+// Releases every entry and the texts; leaves the list empty.
 void free_track_list(TrackList& list);

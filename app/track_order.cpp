@@ -1,18 +1,18 @@
 #include "app/track_order.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "app/track_value.hpp"
 
 namespace {
 
-const std::string kVariousArtists = "Various Artists";
+const char* const kVariousArtists = "Various Artists";
 
 bool same_artist(const TagSet& a, const TagSet& b)
 {
-    static const std::string none;
-    return *(a.artist ? a.artist : &none) == *(b.artist ? b.artist : &none);
+    return std::strcmp(a.artist ? a.artist : "", b.artist ? b.artist : "") == 0;
 }
 
 }  // namespace
@@ -21,11 +21,11 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
 {
     std::vector<std::pair<int, const TrackEntry*>> numbered;
     numbered.reserve(list.entries.size());
-    for (const auto& entry : list.entries) {
-        const int value = entry->tags.track ? track_value(entry->tags.track->c_str()) : 0;
+    for (const TrackEntry& entry : list.entries) {
+        const int value = entry.tags.track ? track_value(entry.tags.track) : 0;
         if (value <= 0)
             return TrackOrder::invalid_or_missing;
-        numbered.emplace_back(value, entry.get());
+        numbered.emplace_back(value, &entry);
     }
     std::sort(numbered.begin(), numbered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -42,10 +42,10 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
     return TrackOrder::ok;
 }
 
-const std::string* album_performer(const TrackList& list)
+const char* album_performer(const TrackList& list)
 {
     for (size_t k = 1; k < list.entries.size(); ++k)
-        if (!same_artist(list.entries[k]->tags, list.entries[k - 1]->tags))
-            return &kVariousArtists;
-    return list.entries.empty() ? nullptr : list.entries.front()->tags.artist;
+        if (!same_artist(list.entries[k].tags, list.entries[k - 1].tags))
+            return kVariousArtists;
+    return list.entries.empty() ? nullptr : list.entries.front().tags.artist;
 }

@@ -2,7 +2,6 @@
 // Putting a track list in track-number order, and the checks that come with
 // it: every entry needs a positive track value, no two may share one, and
 // together they must be exactly the numbers 1 to n.
-#include <string>
 #include <vector>
 
 #include "app/track_list.hpp"
@@ -18,4 +17,4 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
 
 // The first entry's artist, or "Various Artists" as soon as two neighbours'
 // artists differ (by bytes; a missing artist equals an empty one).
-const std::string* album_performer(const TrackList& list);
+const char* album_performer(const TrackList& list);

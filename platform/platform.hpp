@@ -3,11 +3,14 @@
 // current directory, reading a file's end, naming a file by its full path,
 // converting text to the system's 8-bit character set, and writing a sheet
 // so that it replaces its name only once it is complete. One implementation
-// per system (platform_posix.cpp, platform_win32.cpp).
+// per system (posix/, win32/); the arena that keeps a scan's texts is shared.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/text_arena.hpp"
 
 // Sets up the process once at start (the user's locale for text conversion).
 void init_platform();
@@ -15,7 +18,7 @@ void init_platform();
 // ---- Directory search -------------------------------------------------------
 
 struct FoundEntry {
-    std::string name;
+    std::string_view name;  // NUL-terminated, in the arena the search was given
     bool hidden = false;
     // A subdirectory, or anything else that is not a file to read (a FIFO
     // or a device would block or mislead the reader).
@@ -29,8 +32,9 @@ enum class SearchResult {
 };
 
 // Lists the entries of the current directory whose names end in `extension`
-// (".mpc"), compared without regard to letter case, in a stable order.
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found);
+// (".mpc"), compared without regard to letter case, in a stable order. The
+// names are kept in `names`.
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names);
 
 // ---- Reading a file's end ---------------------------------------------------
 
@@ -72,7 +76,7 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
 
 // Makes `name` absolute against the current directory. Returns -1 when that
 // cannot be done or the result with its NUL would exceed `limit` bytes.
-int make_full_path(const std::string& name, size_t limit, std::string& full);
+int make_full_path(std::string_view name, size_t limit, std::string& full);
 
 // ---- Text -------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "tags/tag_set.hpp"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.hpp"
@@ -13,12 +14,15 @@ namespace {
 constexpr size_t kTypicalItemCount = 8;
 
 // Keys are compared by ASCII letter case only, whatever the user's locale.
-bool ascii_equal_ignoring_case(const char* a, const char* b)
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
 {
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
-    }
-    return lower(*a) == lower(*b);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
 }
 
 bool is_ascii(std::string_view text)
@@ -47,13 +51,14 @@ std::string_view text_before_nul(const uint8_t* value, int32_t length)
 }
 
 // UTF-8 bytes to 8-bit text in the system's character set, up to the first
-// NUL. Fails when the bytes decode to nothing or the conversion yields nothing.
-int convert_utf8_value(const uint8_t* value, int32_t length, std::string& text)
+// NUL, kept in `texts`. Fails when the bytes decode to nothing or the
+// conversion yields nothing.
+int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, const char*& text)
 {
     // Plain ASCII, the common case, reads the same in every character set.
     const std::string_view plain = text_before_nul(value, length);
     if (is_ascii(plain)) {
-        text.assign(plain);
+        text = texts.copy(plain);
         return 0;
     }
     std::vector<uint16_t> units(static_cast<size_t>(length) + 1);
@@ -61,14 +66,18 @@ int convert_utf8_value(const uint8_t* value, int32_t length, std::string& text)
     if (decoded < 1)
         return -1;
     units[static_cast<size_t>(decoded)] = 0;
-    return convert_to_code_page(units.data(), static_cast<size_t>(decoded) + 1, text);
+    std::string converted;
+    if (convert_to_code_page(units.data(), static_cast<size_t>(decoded) + 1, converted) != 0)
+        return -1;
+    text = texts.copy(converted);
+    return 0;
 }
 
-const std::string** shortcut_for(TagSet& tags, const char* key)
+const char** shortcut_for(TagSet& tags, std::string_view key)
 {
     struct Shortcut {
-        const char* key;
-        const std::string* TagSet::*field;
+        std::string_view key;
+        const char* TagSet::*field;
     };
     static constexpr Shortcut kShortcuts[] = {
         {"Title", &TagSet::title}, {"Artist", &TagSet::artist}, {"Album", &TagSet::album},
@@ -89,25 +98,27 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         length = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(value)));
     if (length < 1)
         return 0;
+    TextArena& texts = *tags.items.get_allocator().arena;
+    const std::string_view key_text(key);
     try {
-        auto item = std::make_unique<TagItem>();
-        item->key = key;
+        TagItem item{};
         if (is_utf8) {
-            if (convert_utf8_value(value, length, item->value) != 0)
+            if (convert_utf8_value(texts, value, length, item.value) != 0)
                 return -1;
         } else {
-            item->value.assign(text_before_nul(value, length));
+            item.value = texts.copy(text_before_nul(value, length));
         }
+        item.key = texts.copy(key_text);
         // Files carry a handful of items; growing one slot at a time would
-        // cost an allocation for nearly every one.
+        // leave a trail of outgrown arrays in the arena.
         if (tags.items.capacity() == 0)
             tags.items.reserve(kTypicalItemCount);
-        tags.items.push_back(std::move(item));
+        tags.items.push_back(item);
     } catch (...) {
         return -1;
     }
-    if (const std::string** shortcut = shortcut_for(tags, key))
-        *shortcut = &tags.items.back()->value;
+    if (const char** shortcut = shortcut_for(tags, key_text))
+        *shortcut = tags.items.back().value;
     ++tags.count;
     return 0;
 }
@@ -115,12 +126,12 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 void free_tag_set(TagSet* tags)
 {
     if (tags != nullptr)
-        *tags = TagSet{};
+        *tags = TagSet(*tags->items.get_allocator().arena);
 }
 
 int read_all_tags(ByteSource& file, TagSet& tags)
 {
-    tags = TagSet{};
+    free_tag_set(&tags);
     const int ape = read_ape_tag(file, tags);
     const int id3 = read_id3v1_tag(file, tags);
     if (ape != 0 || id3 != 0)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <memory>
 
 #include "platform/platform.hpp"
@@ -36,11 +38,18 @@ bool ends_with_ignoring_case(const char* name, const char* suffix)
 // close to what a case-insensitive file system lists.
 bool name_before(const FoundEntry& a, const FoundEntry& b)
 {
-    const auto& x = a.name;
-    const auto& y = b.name;
+    const std::string_view x = a.name;
+    const std::string_view y = b.name;
     const size_t common = std::min(x.size(), y.size());
-    // Album names share long identical prefixes; skip them bytewise first.
-    const size_t same = static_cast<size_t>(std::mismatch(x.begin(), x.begin() + common, y.begin()).first - x.begin());
+    // Album names share long identical prefixes; skip them eight bytes at a
+    // time first.
+    size_t same = 0;
+    for (uint64_t u, v; same + 8 <= common; same += 8) {
+        std::memcpy(&u, x.data() + same, 8);
+        std::memcpy(&v, y.data() + same, 8);
+        if (u != v)
+            break;
+    }
     for (size_t i = same; i < common; ++i) {
         const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
         if (cx != cy)
@@ -68,7 +77,7 @@ bool is_passed_over(const dirent& entry)
 
 }  // namespace
 
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names)
 {
     found.clear();
     std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
@@ -88,13 +97,13 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
             continue;
         matched = true;
         FoundEntry item;
-        item.name = entry->d_name;
+        item.name = names.copy(entry->d_name);
         item.hidden = entry->d_name[0] == '.';
         item.directory = !item.hidden && is_passed_over(*entry);
         found.push_back(std::move(item));
     }
     if (!matched)
         return SearchResult::none;
-    std::sort(found.begin(), found.end(), name_before);
+    std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) { return name_before(a, b); });
     return SearchResult::matched;
 }

@@ -65,7 +65,7 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return static_cast<long long>(done);
 }
 
-int make_full_path(const std::string& name, size_t limit, std::string& full)
+int make_full_path(std::string_view name, size_t limit, std::string& full)
 {
     // The tool never changes directory, so one lookup serves the whole run.
     static const std::string cwd = [] {
@@ -74,6 +74,9 @@ int make_full_path(const std::string& name, size_t limit, std::string& full)
     }();
     if (cwd.empty())
         return -1;
-    full = cwd.back() == '/' ? cwd + name : cwd + "/" + name;
+    full.assign(cwd);
+    if (cwd.back() != '/')
+        full += '/';
+    full += name;
     return full.size() + 1 > limit ? -1 : 0;
 }

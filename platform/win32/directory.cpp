@@ -23,10 +23,10 @@ struct Search {
     }
 };
 
-FoundEntry entry_of(const _finddata_t& data)
+FoundEntry entry_of(const _finddata_t& data, TextArena& names)
 {
     FoundEntry entry;
-    entry.name = data.name;
+    entry.name = names.copy(data.name);
     entry.hidden = (data.attrib & kHidden) != 0;
     entry.directory = (data.attrib & kSubdirectory) != 0;
     return entry;
@@ -34,7 +34,7 @@ FoundEntry entry_of(const _finddata_t& data)
 
 }  // namespace
 
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names)
 {
     found.clear();
     const std::string pattern = std::string("*") + extension;
@@ -44,7 +44,7 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
     if (search.handle == -1)
         return SearchResult::none;
     do
-        found.push_back(entry_of(data));
+        found.push_back(entry_of(data, names));
     while (_findnext(search.handle, &data) == 0);
     // The search ends with ENOENT; anything else lost part of the listing.
     return errno == ENOENT ? SearchResult::matched : SearchResult::failed;

@@ -68,10 +68,11 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return std::ferror(stream(file)) ? -1 : static_cast<long long>(got);
 }
 
-int make_full_path(const std::string& name, size_t limit, std::string& full)
+int make_full_path(std::string_view name, size_t limit, std::string& full)
 {
+    const std::string path(name);
     full.assign(limit, '\0');
-    const DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(limit), full.data(), nullptr);
+    const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(limit), full.data(), nullptr);
     if (length == 0 || length > limit)
         return -1;
     full.resize(length);

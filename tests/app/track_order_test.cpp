@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,20 +25,17 @@ void add_text(TagSet& tags, const char* key, const Text& value)
     ASSERT_EQ(add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value->c_str()), 0, false), 0);
 }
 
-TrackList make_list(const std::vector<Text>& tracks, const std::vector<Text>& artists)
+void fill_list(TrackList& list, const std::vector<Text>& tracks, const std::vector<Text>& artists)
 {
-    TrackList list;
     for (size_t i = 0; i < std::max(tracks.size(), artists.size()); ++i) {
-        auto entry = std::make_unique<TrackEntry>();
-        entry->name = "file" + std::to_string(i) + ".mpc";
+        TrackEntry& entry = list.entries.emplace_back(list.texts);
+        entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         if (i < tracks.size())
-            add_text(entry->tags, "Track", tracks[i]);
+            add_text(entry.tags, "Track", tracks[i]);
         if (i < artists.size())
-            add_text(entry->tags, "Artist", artists[i]);
-        list.entries.push_back(std::move(entry));
+            add_text(entry.tags, "Artist", artists[i]);
         ++list.count;
     }
-    return list;
 }
 
 struct OrderCase {
@@ -76,14 +72,15 @@ TEST(TrackOrder, PutsEntriesInTrackOrderOrSaysWhyNot)
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TrackList list = make_list(c.tracks, {});
+        TrackList list;
+        fill_list(list, c.tracks, {});
         std::vector<const TrackEntry*> order;
         EXPECT_EQ(order_tracks(list, order), c.result);
         if (c.result != TrackOrder::ok)
             continue;
         std::vector<const TrackEntry*> expected;
         for (const size_t position : c.order)
-            expected.push_back(list.entries[position].get());
+            expected.push_back(&list.entries[position]);
         EXPECT_EQ(order, expected);
     }
 }
@@ -113,13 +110,14 @@ TEST(TrackAlbumPerformer, IsTheFirstArtistUnlessNeighboursDiffer)
     };
     for (const PerformerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TrackList list = make_list({}, c.artists);
-        const std::string* performer = album_performer(list);
+        TrackList list;
+        fill_list(list, {}, c.artists);
+        const char* performer = album_performer(list);
         if (!c.various) {
-            EXPECT_EQ(performer, list.entries[0]->tags.artist);
+            EXPECT_EQ(performer, list.entries[0].tags.artist);
         } else {
             ASSERT_NE(performer, nullptr);
-            EXPECT_EQ(*performer, "Various Artists");
+            EXPECT_STREQ(performer, "Various Artists");
         }
     }
 }

@@ -33,7 +33,8 @@ bool operator==(const Snapshot& a, const Snapshot& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     FuzzInput input{data, size};
     // Several items per input, so that shortcuts are replaced and kept.
     while (!input.empty()) {

@@ -37,7 +37,8 @@ TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
     const ApeCase& c = GetParam();
     const Bytes file = fixture::join({Bytes(c.audio, 0x55), fixture::ape_tag(c.tag)});
     ByteSource source = make_memory_source(file);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     EXPECT_EQ(read_ape_tag(source, tags), c.result);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
@@ -127,7 +128,8 @@ TEST(ApeTagUtf8, Version2ValuesAreConvertedAndVersion1ValuesAreNot)
         SCOPED_TRACE(version);
         const Bytes file = fixture::ape_tag({.items = {{"Title", text}}, .version = version});
         ByteSource source = make_memory_source(file);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, tags), 0);
         EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC ?" : text}}));
     }
@@ -150,7 +152,8 @@ TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ByteSource source = make_memory_source(c.file);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, tags), 0);
         EXPECT_TRUE(tags.items.empty());
     }

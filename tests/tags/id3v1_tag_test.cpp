@@ -36,7 +36,8 @@ TEST_P(Id3v1Read, AddsTheFieldsThatHoldText)
     const Id3Case& c = GetParam();
     const Bytes file = fixture::join({Bytes(300, 0xAA), fixture::id3v1_block(c.tag)});
     ByteSource source = make_memory_source(file);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     EXPECT_EQ(read_id3v1_tag(source, tags), 0);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
@@ -96,7 +97,8 @@ TEST(Id3v1ReadNoTag, FilesWithoutABlockGiveNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ByteSource source = make_memory_source(c.file);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_id3v1_tag(source, tags), 0);
         EXPECT_EQ(tags.count, 0u);
         EXPECT_TRUE(tags.items.empty());

@@ -160,7 +160,7 @@ inline ItemList items_of(const TagSet& tags)
 {
     ItemList out;
     for (const auto& item : tags.items)
-        out.emplace_back(item->key, item->value);
+        out.emplace_back(item.key, item.value);
     return out;
 }
 
@@ -169,7 +169,7 @@ inline ItemList items_of(const TagSet& tags)
 // Returns the key of the first shortcut that breaks this, or "" when all hold.
 inline std::string misplaced_shortcut(const TagSet& tags)
 {
-    const auto same_key = [](const std::string& a, const char* b) {
+    const auto same_key = [](std::string_view a, const char* b) {
         if (a.size() != std::strlen(b))
             return false;
         for (size_t i = 0; i < a.size(); ++i) {
@@ -179,16 +179,16 @@ inline std::string misplaced_shortcut(const TagSet& tags)
         }
         return true;
     };
-    const std::pair<const char*, const std::string* TagSet::*> shortcuts[] = {
+    const std::pair<const char*, const char* TagSet::*> shortcuts[] = {
         {"Title", &TagSet::title}, {"Artist", &TagSet::artist}, {"Album", &TagSet::album},
         {"Comment", &TagSet::comment}, {"Genre", &TagSet::genre}, {"Year", &TagSet::year},
         {"Track", &TagSet::track},
     };
     for (const auto& [key, field] : shortcuts) {
-        const std::string* expected = nullptr;
+        const char* expected = nullptr;
         for (const auto& item : tags.items)
-            if (same_key(item->key, key))
-                expected = &item->value;
+            if (same_key(item.key, key))
+                expected = item.value;
         if (tags.*field != expected)
             return key;
     }

@@ -13,9 +13,9 @@ using namespace std::string_literals;
 using fixture::Bytes;
 using fixture::ItemList;
 
-std::string text_of(const std::string* shortcut)
+std::string text_of(const char* shortcut)
 {
-    return shortcut ? *shortcut : "<none>";
+    return shortcut ? shortcut : "<none>";
 }
 
 class TagSetAdd : public testing::Test {
@@ -25,7 +25,8 @@ protected:
         return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value.c_str()), length, utf8);
     }
 
-    TagSet tags;
+    TextArena texts;
+    TagSet tags{texts};
 };
 
 TEST_F(TagSetAdd, TakesTheValueAsItsLengthAndEncodingSay)
@@ -79,13 +80,13 @@ TEST_F(TagSetAdd, EachShortcutFollowsItsKeyInAnyCase)
     EXPECT_EQ(text_of(tags.title), "value of title");
     EXPECT_EQ(text_of(tags.comment), "value of cOMMENT");
     EXPECT_EQ(text_of(tags.track), "value of Track");
-    EXPECT_EQ(tags.items[0]->key, "title");
+    EXPECT_EQ(std::string_view(tags.items[0].key), "title");
     fixture::expect_shortcuts_follow_items(tags);
 
     // A later item of the same key takes the shortcut; the earlier one stays.
     ASSERT_EQ(add("TITLE", "Second", 0, false), 0);
     EXPECT_EQ(text_of(tags.title), "Second");
-    EXPECT_EQ(tags.items[0]->value, "value of title");
+    EXPECT_EQ(std::string_view(tags.items[0].value), "value of title");
     fixture::expect_shortcuts_follow_items(tags);
 }
 
@@ -94,8 +95,8 @@ TEST_F(TagSetAdd, FailingUtf8ValueLeavesTheSetAsItWas)
     ASSERT_EQ(add("Title", "Song", 0, false), 0);
     ASSERT_EQ(add("Artist", "Ann", 0, false), 0);
     const ItemList before = fixture::items_of(tags);
-    const std::string* title = tags.title;
-    const std::string* artist = tags.artist;
+    const char* title = tags.title;
+    const char* artist = tags.artist;
     struct Case {
         const char* key;
         std::string value;
@@ -169,7 +170,8 @@ TEST(TagSetReadAll, ReadsBothTagsByTheirOwnRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ByteSource source = make_memory_source(c.file);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_all_tags(source, tags), c.result);
         EXPECT_EQ(fixture::items_of(tags), c.items);
         fixture::expect_shortcuts_follow_items(tags);
@@ -178,7 +180,8 @@ TEST(TagSetReadAll, ReadsBothTagsByTheirOwnRules)
 
 TEST(TagSetReadAll, StartsFromAnEmptySet)
 {
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0, false), 0);
     const Bytes file = fixture::id3v1_block({.title = "Fresh"});
     ByteSource source = make_memory_source(file);
