@@ -13,18 +13,6 @@ namespace {
 
 constexpr size_t kTypicalItemCount = 8;
 
-// Keys are compared by ASCII letter case only, whatever the user's locale.
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 bool is_ascii(std::string_view text)
 {
     // Eight bytes at a time: values run to dozens of bytes per item.
@@ -73,19 +61,43 @@ int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, c
     return 0;
 }
 
+// The keys with shortcuts are letters only, at most eight of them, so a key
+// matches one exactly when its bytes with bit 0x20 set (which lowers ASCII
+// capitals and changes no other byte into a lower-case letter) equal the
+// lower-case name, compared eight bytes at once.
+struct Shortcut {
+    uint64_t folded_name;  // the name in lower case, padded with NULs
+    size_t length;
+    const char* TagSet::*field;
+};
+
+constexpr uint64_t folded(std::string_view name)
+{
+    uint64_t word = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i]) | 0x20u) << (8 * i);
+    return word;
+}
+
+constexpr Shortcut shortcut(std::string_view name, const char* TagSet::*field)
+{
+    return {folded(name), name.size(), field};
+}
+
+// Checked in this order; at most one can match.
+constexpr Shortcut kShortcuts[] = {
+    shortcut("Title", &TagSet::title), shortcut("Artist", &TagSet::artist), shortcut("Album", &TagSet::album),
+    shortcut("Genre", &TagSet::genre), shortcut("Year", &TagSet::year),     shortcut("Track", &TagSet::track),
+    shortcut("Comment", &TagSet::comment),
+};
+
 const char** shortcut_for(TagSet& tags, std::string_view key)
 {
-    struct Shortcut {
-        std::string_view key;
-        const char* TagSet::*field;
-    };
-    static constexpr Shortcut kShortcuts[] = {
-        {"Title", &TagSet::title}, {"Artist", &TagSet::artist}, {"Album", &TagSet::album},
-        {"Genre", &TagSet::genre}, {"Year", &TagSet::year},     {"Track", &TagSet::track},
-        {"Comment", &TagSet::comment},
-    };
+    if (key.size() > sizeof(uint64_t))
+        return nullptr;
+    const uint64_t word = folded(key);
     for (const Shortcut& shortcut : kShortcuts)
-        if (ascii_equal_ignoring_case(key, shortcut.key))
+        if (shortcut.length == key.size() && shortcut.folded_name == word)
             return &(tags.*shortcut.field);
     return nullptr;
 }

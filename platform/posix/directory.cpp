@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,24 @@ bool ends_with_ignoring_case(const char* name, const char* suffix)
     return true;
 }
 
+// Where two names first differ bytewise, within their first `common` bytes:
+// album names share long prefixes, so this looks at eight bytes at a time.
+size_t first_difference(std::string_view x, std::string_view y, size_t common)
+{
+    size_t same = 0;
+    for (uint64_t u, v; same + 8 <= common; same += 8) {
+        std::memcpy(&u, x.data() + same, 8);
+        std::memcpy(&v, y.data() + same, 8);
+        if (u != v) {
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(u ^ v) : std::countl_zero(u ^ v);
+            return same + static_cast<size_t>(bits / 8);
+        }
+    }
+    while (same < common && x[same] == y[same])
+        ++same;
+    return same;
+}
+
 // Names sort without regard to ASCII case, ties by bytes: a stable order,
 // close to what a case-insensitive file system lists.
 bool name_before(const FoundEntry& a, const FoundEntry& b)
@@ -41,16 +60,7 @@ bool name_before(const FoundEntry& a, const FoundEntry& b)
     const std::string_view x = a.name;
     const std::string_view y = b.name;
     const size_t common = std::min(x.size(), y.size());
-    // Album names share long identical prefixes; skip them eight bytes at a
-    // time first.
-    size_t same = 0;
-    for (uint64_t u, v; same + 8 <= common; same += 8) {
-        std::memcpy(&u, x.data() + same, 8);
-        std::memcpy(&v, y.data() + same, 8);
-        if (u != v)
-            break;
-    }
-    for (size_t i = same; i < common; ++i) {
+    for (size_t i = first_difference(x, y, common); i < common; ++i) {
         const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
         if (cx != cy)
             return cx < cy;

@@ -22,20 +22,22 @@ bool is_surrogate(uint16_t unit)
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-void append_utf8(uint16_t unit, std::string& out)
+// Writes one unit as UTF-8 at `out`, at most three bytes; returns the end.
+char* put_utf8(uint16_t unit, char* out)
 {
     if (unit < 0x80) {
-        out += static_cast<char>(unit);
+        *out++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | unit >> 6);
-        out += static_cast<char>(0x80 | (unit & 0x3F));
+        *out++ = static_cast<char>(0xC0 | unit >> 6);
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else if (is_surrogate(unit)) {
-        out += '?';
+        *out++ = '?';
     } else {
-        out += static_cast<char>(0xE0 | unit >> 12);
-        out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
+        *out++ = static_cast<char>(0xE0 | unit >> 12);
+        *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
+    return out;
 }
 
 void append_converted(iconv_t converter, uint16_t unit, std::string& out)
@@ -73,13 +75,24 @@ int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
     static const iconv_t converter =
         g_charset == Charset::other ? iconv_open(nl_langinfo(CODESET), "UTF-16LE") : reinterpret_cast<iconv_t>(-1);
     out.clear();
+    if (g_charset == Charset::other) {
+        for (size_t i = 0; i < count && units[i] != 0; ++i) {
+            if (units[i] < 0x80)
+                out += static_cast<char>(units[i]);
+            else
+                append_converted(converter, units[i], out);
+        }
+        return 0;
+    }
+    // UTF-8 and ASCII take at most three bytes a unit: written straight in.
+    out.resize(count * 3);
+    char* next = out.data();
     for (size_t i = 0; i < count && units[i] != 0; ++i) {
         if (g_charset == Charset::utf8)
-            append_utf8(units[i], out);
-        else if (g_charset == Charset::ascii || units[i] < 0x80)
-            out += units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
+            next = put_utf8(units[i], next);
         else
-            append_converted(converter, units[i], out);
+            *next++ = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
     }
+    out.resize(static_cast<size_t>(next - out.data()));
     return 0;
 }
