@@ -3,6 +3,7 @@
 // shortcut at it; a failure leaves the set exactly as it was.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -12,14 +13,14 @@ namespace {
 
 struct Snapshot {
     std::vector<std::pair<std::string, std::string>> items;
-    std::vector<const std::string*> shortcuts;
+    std::vector<const char*> shortcuts;
 };
 
 Snapshot snapshot_of(const TagSet& tags)
 {
     Snapshot snapshot;
     for (const auto& item : tags.items)
-        snapshot.items.emplace_back(item->key, item->value);
+        snapshot.items.emplace_back(item.key, item.value);
     snapshot.shortcuts = {tags.title, tags.artist, tags.album, tags.comment, tags.genre, tags.year, tags.track};
     return snapshot;
 }
@@ -61,8 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_check(tags.count == before.items.size() + (adds ? 1 : 0));
         if (!adds)
             continue;
-        fuzz_check(tags.items.back()->key == key);
-        fuzz_check(tags.items.back()->value.find('\0') == std::string::npos);
+        const TagItem& added = tags.items.back();
+        fuzz_check(std::string_view(added.key) == key.c_str());
+        // Plain values are kept up to their first NUL, byte for byte.
+        if ((mode & 1) == 0) {
+            const size_t measured = length > 0 ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char*>(value.data()));
+            const std::string_view given(reinterpret_cast<const char*>(value.data()), measured);
+            fuzz_check(std::string_view(added.value) == given.substr(0, given.find('\0')));
+        }
     }
     return 0;
 }
