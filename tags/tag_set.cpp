@@ -13,29 +13,30 @@ namespace {
 
 constexpr size_t kTypicalItemCount = 8;
 
-bool is_ascii(std::string_view text)
-{
-    // Eight bytes at a time: values run to dozens of bytes per item.
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & kHighBits) != 0)
-            return false;
-    }
-    for (; i < text.size(); ++i)
-        if ((text[i] & 0x80) != 0)
-            return false;
-    return true;
-}
+// A value's text before its first NUL (every value keeps only that), and
+// whether that text is plain ASCII. Values run to dozens of bytes, so both
+// are looked for eight bytes at a time.
+struct ValueText {
+    std::string_view text;
+    bool ascii;
+};
 
-// Every value keeps only its text before the first NUL.
-std::string_view text_before_nul(const uint8_t* value, int32_t length)
+ValueText text_before_nul(const uint8_t* value, int32_t length)
 {
-    const void* nul = std::memchr(value, 0, static_cast<size_t>(length));
-    const size_t size = nul ? static_cast<const uint8_t*>(nul) - value : static_cast<size_t>(length);
-    return {reinterpret_cast<const char*>(value), size};
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const size_t size = static_cast<size_t>(length);
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, value + i, 8);
+        if (((word - kLowBits) & ~word & kHighBits) != 0)
+            break;  // a NUL among these eight
+        seen |= word;
+    }
+    for (; i < size && value[i] != 0; ++i)
+        seen |= value[i];
+    return {{reinterpret_cast<const char*>(value), i}, (seen & kHighBits) == 0};
 }
 
 // UTF-8 bytes to 8-bit text in the system's character set, up to the first
@@ -44,18 +45,26 @@ std::string_view text_before_nul(const uint8_t* value, int32_t length)
 int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, const char*& text)
 {
     // Plain ASCII, the common case, reads the same in every character set.
-    const std::string_view plain = text_before_nul(value, length);
-    if (is_ascii(plain)) {
-        text = texts.copy(plain);
+    const ValueText plain = text_before_nul(value, length);
+    if (plain.ascii) {
+        text = texts.copy(plain.text);
         return 0;
     }
-    std::vector<uint16_t> units(static_cast<size_t>(length) + 1);
-    const int decoded = decode_utf8(value, units.data(), length);
+    // Room for the units of a typical value without asking the heap.
+    constexpr size_t kStackUnits = 256;
+    uint16_t stack_units[kStackUnits];
+    std::vector<uint16_t> heap_units;
+    uint16_t* units = stack_units;
+    if (static_cast<size_t>(length) + 1 > kStackUnits) {
+        heap_units.resize(static_cast<size_t>(length) + 1);
+        units = heap_units.data();
+    }
+    const int decoded = decode_utf8(value, units, length);
     if (decoded < 1)
         return -1;
     units[static_cast<size_t>(decoded)] = 0;
     std::string converted;
-    if (convert_to_code_page(units.data(), static_cast<size_t>(decoded) + 1, converted) != 0)
+    if (convert_to_code_page(units, static_cast<size_t>(decoded) + 1, converted) != 0)
         return -1;
     text = texts.copy(converted);
     return 0;
@@ -118,7 +127,7 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
             if (convert_utf8_value(texts, value, length, item.value) != 0)
                 return -1;
         } else {
-            item.value = texts.copy(text_before_nul(value, length));
+            item.value = texts.copy(text_before_nul(value, length).text);
         }
         item.key = texts.copy(key_text);
         // Files carry a handful of items; growing one slot at a time would

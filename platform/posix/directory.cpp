@@ -55,10 +55,8 @@ size_t first_difference(std::string_view x, std::string_view y, size_t common)
 
 // Names sort without regard to ASCII case, ties by bytes: a stable order,
 // close to what a case-insensitive file system lists.
-bool name_before(const FoundEntry& a, const FoundEntry& b)
+bool name_before(std::string_view x, std::string_view y)
 {
-    const std::string_view x = a.name;
-    const std::string_view y = b.name;
     const size_t common = std::min(x.size(), y.size());
     for (size_t i = first_difference(x, y, common); i < common; ++i) {
         const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
@@ -68,6 +66,28 @@ bool name_before(const FoundEntry& a, const FoundEntry& b)
     if (x.size() != y.size())
         return x.size() < y.size();
     return x < y;
+}
+
+// An entry with the start of its name as a number: comparing the numbers
+// orders names as name_before does as far as their first eight bytes go, so
+// that most comparisons need not look at the names. The NULs that pad a
+// short name sort before any byte a name can hold: shorter comes first.
+struct Listed {
+    uint64_t order;
+    FoundEntry entry;
+};
+
+uint64_t order_of(std::string_view name)
+{
+    uint64_t order = 0;
+    for (size_t i = 0; i < sizeof order; ++i)
+        order = order << 8 | (i < name.size() ? ascii_lower(static_cast<unsigned char>(name[i])) : 0u);
+    return order;
+}
+
+bool listed_before(const Listed& a, const Listed& b)
+{
+    return a.order != b.order ? a.order < b.order : name_before(a.entry.name, b.entry.name);
 }
 
 // Anything but a regular file is passed over like a directory; an entry
@@ -93,9 +113,9 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
     std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
     if (!directory)
         return SearchResult::none;
-    bool matched = false;
+    std::vector<Listed> listed;
     // Albums run to thousands of files; start with room for a large one.
-    found.reserve(kExpectedEntries);
+    listed.reserve(kExpectedEntries);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(directory.get());
@@ -105,15 +125,17 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
             break;
         if (!ends_with_ignoring_case(entry->d_name, extension))
             continue;
-        matched = true;
         FoundEntry item;
         item.name = names.copy(entry->d_name);
         item.hidden = entry->d_name[0] == '.';
         item.directory = !item.hidden && is_passed_over(*entry);
-        found.push_back(std::move(item));
+        listed.push_back({order_of(item.name), item});
     }
-    if (!matched)
+    if (listed.empty())
         return SearchResult::none;
-    std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) { return name_before(a, b); });
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return listed_before(a, b); });
+    found.reserve(listed.size());
+    for (const Listed& item : listed)
+        found.push_back(item.entry);
     return SearchResult::matched;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -119,6 +120,36 @@ TEST_F(PlatformSearch, ListsMatchingEntriesSortedWithoutRegardToCase)
                                  }));
     EXPECT_EQ(search(".mp+", SearchResult::matched), (std::vector<Found>{{".y.MP+", true, false}, {"x.mp+", false, false}}));
     search(".flac", SearchResult::none);
+}
+
+// Names that tie or differ only past their first eight bytes, by case alone,
+// or where lowering the case changes the order ('_' lies between the capitals
+// and the small letters), come out as comparing their lower-cased bytes,
+// then their bytes, puts them.
+TEST_F(PlatformSearch, LongNamesSortLikeTheirLowerCasedBytes)
+{
+    const std::vector<std::string> names = {
+        "Artist - Album - 10.mpc", "artist - album - 02.mpc", "Artist - Album - 02.mpc", "Artist - Album - 2.mpc",
+        "Artist - Album.mpc",      "Artist -.mpc",            "abcdefgh.mpc",            "abcdefg.mpc",
+        "abcdefgh_.mpc",           "abcdefghB.mpc",           "ABCDEFGHb.mpc",           "a_.mpc",
+        "aB.mpc",                  "caf\xC3\xA9 b.mpc",       "caf\xC3\xA9.mpc",         "cafe.mpc",
+    };
+    for (const std::string& name : names)
+        write_file(name.c_str(), "");
+    const auto lowered = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+        return text;
+    };
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+        return std::make_pair(lowered(a), a) < std::make_pair(lowered(b), b);
+    });
+    std::vector<Found> expected;
+    for (const std::string& name : sorted)
+        expected.emplace_back(name, false, false);
+    EXPECT_EQ(search(".mpc", SearchResult::matched), expected);
 }
 
 TEST_F(PlatformSearch, HiddenOrDirectoryMatchesStillCount)
