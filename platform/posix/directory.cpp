@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kExpectedEntries = 1024;
+constexpr size_t kExpectedEntries = 65536;
 
 unsigned char ascii_lower(unsigned char c)
 {
@@ -114,7 +114,9 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
     if (!directory)
         return SearchResult::none;
     std::vector<Listed> listed;
-    // Albums run to thousands of files; start with room for a large one.
+    // Albums run to thousands of files; start with room for the largest, so
+    // that the list is never copied as it grows. Room that is not filled is
+    // address space only: its pages are never touched.
     listed.reserve(kExpectedEntries);
     for (;;) {
         errno = 0;
