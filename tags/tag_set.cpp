@@ -73,10 +73,10 @@ int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, c
 // The keys with shortcuts are letters only, at most eight of them, so a key
 // matches one exactly when its bytes with bit 0x20 set (which lowers ASCII
 // capitals and changes no other byte into a lower-case letter) equal the
-// lower-case name, compared eight bytes at once.
+// lower-case name, compared eight bytes at once. Keys hold no NUL, so the
+// padding also tells a shorter key from a longer one.
 struct Shortcut {
     uint64_t folded_name;  // the name in lower case, padded with NULs
-    size_t length;
     const char* TagSet::*field;
 };
 
@@ -90,7 +90,7 @@ constexpr uint64_t folded(std::string_view name)
 
 constexpr Shortcut shortcut(std::string_view name, const char* TagSet::*field)
 {
-    return {folded(name), name.size(), field};
+    return {folded(name), field};
 }
 
 // Checked in this order; at most one can match.
@@ -106,7 +106,7 @@ const char** shortcut_for(TagSet& tags, std::string_view key)
         return nullptr;
     const uint64_t word = folded(key);
     for (const Shortcut& shortcut : kShortcuts)
-        if (shortcut.length == key.size() && shortcut.folded_name == word)
+        if (shortcut.folded_name == word)
             return &(tags.*shortcut.field);
     return nullptr;
 }

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "platform/platform.hpp"
 

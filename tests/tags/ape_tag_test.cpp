@@ -140,23 +140,12 @@ TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)
     const Bytes tag = fixture::ape_tag({.items = {kTitle}});
     Bytes wrong_preamble = tag;
     wrong_preamble[wrong_preamble.size() - 32] = 'a';
-    struct Case {
-        const char* name;
-        Bytes file;
-    } cases[] = {
+    fixture::expect_no_tag_found(read_ape_tag, {
         {"empty file", {}},
         {"31 bytes", Bytes(tag.end() - 31, tag.end())},
         {"preamble misspelt", wrong_preamble},
         {"ID3v1 block after the tag", fixture::join({tag, fixture::id3v1_block({.title = "Other"})})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ByteSource source = make_memory_source(c.file);
-        TextArena texts;
-        TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, tags), 0);
-        EXPECT_TRUE(tags.items.empty());
-    }
+    });
 }
 
 }  // namespace

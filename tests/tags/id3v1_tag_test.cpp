@@ -84,25 +84,13 @@ TEST(Id3v1ReadNoTag, FilesWithoutABlockGiveNothing)
     const Bytes block = fixture::id3v1_block({.title = "Song"});
     Bytes wrong_marker = block;
     wrong_marker[2] = 'X';
-    struct Case {
-        const char* name;
-        Bytes file;
-    } cases[] = {
+    fixture::expect_no_tag_found(read_id3v1_tag, {
         {"empty file", {}},
         {"one byte short of a block", Bytes(block.begin() + 1, block.end())},
         {"marker not TAG", wrong_marker},
         // The block must be the last 128 bytes; one trailing byte hides it.
         {"block not at the end", fixture::join({block, Bytes(1, 0)})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ByteSource source = make_memory_source(c.file);
-        TextArena texts;
-        TagSet tags(texts);
-        EXPECT_EQ(read_id3v1_tag(source, tags), 0);
-        EXPECT_EQ(tags.count, 0u);
-        EXPECT_TRUE(tags.items.empty());
-    }
+    });
 }
 
 TEST(Id3v1Text, CopiesUpToNulOrWidthWithoutTrailingSpaces)

@@ -73,10 +73,13 @@ TEST_F(TagSetAdd, Utf8ValueComesOutUnchangedInAUtf8Charset)
 
 TEST_F(TagSetAdd, EachShortcutFollowsItsKeyInAnyCase)
 {
-    const char* keys[] = {"title", "ARTIST", "Album", "cOMMENT", "GENRE", "year", "Track", "Composer", "Titles"};
+    // Near misses take no shortcut: longer, shorter, and one byte apart from
+    // 'e' in its top bit only.
+    const char* keys[] = {"title", "ARTIST", "Album", "cOMMENT", "GENRE", "year", "Track",
+                          "Composer", "Titles", "Yea", "Titl\xC5"};
     for (const char* key : keys)
         ASSERT_EQ(add(key, std::string("value of ") + key, 0, false), 0);
-    EXPECT_EQ(tags.count, 9u);
+    EXPECT_EQ(tags.count, 11u);
     EXPECT_EQ(text_of(tags.title), "value of title");
     EXPECT_EQ(text_of(tags.comment), "value of cOMMENT");
     EXPECT_EQ(text_of(tags.track), "value of Track");
