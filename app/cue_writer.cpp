@@ -1,9 +1,7 @@
 #include "app/cue_writer.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,18 +27,25 @@ bool holds_file(const TrackList& list, const FileId& id)
     return false;
 }
 
-// Appends `before`, the text and `after`. Values go in as the tags hold
-// them, quotes included, but a line break in a tag or file name would start a
-// line of its own making (a FILE line pointing anywhere), so CR and LF become
-// spaces.
-void append_line(std::string& out, const char* before, std::string_view text, const char* after)
+enum class Text { file_name, value };
+
+// Appends `before`, the text and `after`. Texts go in as the tags and the
+// directory hold them, with two exceptions. A line break would start a line of
+// its own making (a FILE line pointing anywhere), so CR and LF become spaces.
+// A sheet has no escape for a double quote: one inside a value makes players
+// reject the whole sheet or cut the value short, so in a title or performer
+// it becomes an apostrophe. A file name keeps it, as it must name the file.
+void append_line(std::string& out, const char* before, std::string_view text, const char* after, Text kind)
 {
     out += before;
     const size_t start = out.size();
     out += text;
-    if (std::memchr(text.data(), '\n', text.size()) != nullptr || std::memchr(text.data(), '\r', text.size()) != nullptr)
-        std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                        [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    for (size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+        else if (out[i] == '"' && kind == Text::value)
+            out[i] = '\'';
+    }
     out += after;
 }
 
@@ -73,14 +78,14 @@ void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool 
 {
     std::string& block = buffers.block;
     const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, buffers.full) == 0;
-    append_line(block, "FILE \"", absolute ? std::string_view(buffers.full) : entry.name, "\" WAVE\n");
+    append_line(block, "FILE \"", absolute ? std::string_view(buffers.full) : entry.name, "\" WAVE\n", Text::file_name);
     block += "  TRACK ";
     append_track_number(block, number);
     block += " AUDIO\n";
     if (has_text(entry.tags.title))
-        append_line(block, "    TITLE \"", entry.tags.title, "\"\n");
+        append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Text::value);
     if (has_text(entry.tags.artist))
-        append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n");
+        append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Text::value);
     block += "    INDEX 01 00:00:00\n";
     if (block.size() >= kWriteSize)
         flush(out, block);
@@ -113,9 +118,9 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     Buffers buffers;
     std::string& block = buffers.block;
     if (has_text(performer))
-        append_line(block, "PERFORMER \"", performer, "\"\n");
+        append_line(block, "PERFORMER \"", performer, "\"\n", Text::value);
     if (has_text(title))
-        append_line(block, "TITLE \"", title, "\"\n");
+        append_line(block, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
         write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path, buffers);
     flush(out, block);

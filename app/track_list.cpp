@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <span>
 
+#include "tags/file_tags.hpp"
+
 namespace {
 
 // Most tags fit in a file's last 4 KiB, so one read serves the APE footer,

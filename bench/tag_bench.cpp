@@ -10,7 +10,7 @@
 
 #include "platform/platform.hpp"
 #include "tags/byte_source.hpp"
-#include "tags/tag_set.hpp"
+#include "tags/file_tags.hpp"
 #include "tags/utf8.hpp"
 
 namespace {

@@ -80,8 +80,16 @@ int make_full_path(std::string_view name, size_t limit, std::string& full);
 
 // ---- Text -------------------------------------------------------------------
 
+// A character beyond the 16-bit range comes as a high surrogate followed by a
+// low one, and is converted (or replaced) as one character.
+inline bool starts_surrogate_pair(const uint16_t* units, size_t i, size_t count)
+{
+    return i + 1 < count && units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 &&
+           units[i + 1] <= 0xDFFF;
+}
+
 // Converts NUL-terminated 16-bit units to the system's 8-bit character set,
-// writing "?" for every unit it cannot represent. `out` receives the text
+// writing "?" for every character it cannot represent. `out` receives the text
 // without the NUL. Returns -1 when the conversion fails (on POSIX it never
 // does: every unit converts or becomes "?").
 int convert_to_code_page(const uint16_t* units, size_t count, std::string& out);

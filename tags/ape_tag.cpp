@@ -99,21 +99,30 @@ Step skip_empty_items(ByteSource& file, const Region& region, uint64_t& position
 
 }  // namespace
 
-int read_ape_tag(ByteSource& file, TagSet& tags)
+bool has_ape_footer(ByteSource& file, uint64_t end)
 {
     std::span<const uint8_t> bytes;
-    if (file.size < kApeFooterSize)
+    ApeFooter footer;
+    return end >= kApeFooterSize && end <= file.size &&
+           source_bytes(file, end - kApeFooterSize, kApeFooterSize, bytes) == 0 &&
+           parse_ape_footer(bytes, footer) != FooterResult::absent;
+}
+
+int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags)
+{
+    std::span<const uint8_t> bytes;
+    if (end < kApeFooterSize || end > file.size)
         return 0;
-    if (source_bytes(file, file.size - kApeFooterSize, kApeFooterSize, bytes) != 0)
+    if (source_bytes(file, end - kApeFooterSize, kApeFooterSize, bytes) != 0)
         return -1;
     ApeFooter footer;
     const FooterResult found = parse_ape_footer(bytes, footer);
     if (found != FooterResult::valid)
         return found == FooterResult::absent ? 0 : -1;
-    if (footer.tag_size > file.size)
+    if (footer.tag_size > end)
         return -1;
-    const Region region{file.size - kApeFooterSize, footer.version == 2000};
-    uint64_t position = file.size - footer.tag_size;
+    const Region region{end - kApeFooterSize, footer.version == 2000};
+    uint64_t position = end - footer.tag_size;
     for (uint32_t left = footer.item_count; left > 0 && position < region.end;) {
         Step step = read_item(file, region, position, tags);
         --left;

@@ -1,8 +1,8 @@
 #pragma once
 // APE tags, versions 1.0 and 2.0, as they end a file.
 //
-// The footer (ape_footer.hpp) is the file's last 32 bytes; the items fill the
-// tag size less 32 bytes directly before it. Each item is
+// The footer (ape_footer.hpp) ends the tag, the items fill the tag size less
+// 32 bytes directly before it. Each item is
 //   0  4  value size
 //   4  4  item flags; bit 1 set marks binary and reserved items, which are
 //         passed over unread (cover art can run to megabytes)
@@ -12,15 +12,20 @@
 // APE 1.0 values are taken byte for byte. Items with an empty key or value
 // are passed over; no flag other than bit 1 is looked at.
 //
-// Quirks of real tags: an ID3v1 block after the APE tag hides it (the footer
-// must be the very last bytes), and the item count may promise more items
-// than the region holds. APE items may lie about their size: an item whose
+// The tag ends a file, or comes right before an ID3v1 block that ends it
+// (file_tags.hpp decides where to look). Quirks of real tags: the item count
+// may promise more items than the region holds. APE items may lie about their size: an item whose
 // header, key or value would reach past the item region ends the walk, and
 // the items read before it are kept - the tag is not counted as damaged,
 // just as a count that runs out early is not.
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
 
-// Returns 0 when no APE tag ends the file or the tag was read, -1 when it is
-// damaged, cannot be read, or an item cannot be added.
-int read_ape_tag(ByteSource& file, TagSet& tags);
+// Whether the 32 bytes before `end` are an APE footer (begin with
+// "APETAGEX"), sound or damaged.
+bool has_ape_footer(ByteSource& file, uint64_t end);
+
+// Reads the APE tag whose footer ends at byte `end` of the file. Returns 0
+// when no footer ends there or the tag was read, -1 when it is damaged,
+// cannot be read, or an item cannot be added.
+int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags);

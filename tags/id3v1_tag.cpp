@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kBlockSize = 128;
-
 struct TextField {
     const char* key;
     size_t offset;
@@ -40,12 +38,17 @@ void copy_id3_text(char* destination, const unsigned char* source, size_t width)
     destination[length] = '\0';
 }
 
+bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block)
+{
+    return file.size >= kId3v1BlockSize &&
+           source_bytes(file, file.size - kId3v1BlockSize, kId3v1BlockSize, block) == 0 &&
+           std::memcmp(block.data(), "TAG", 3) == 0;
+}
+
 int read_id3v1_tag(ByteSource& file, TagSet& tags)
 {
     std::span<const uint8_t> block;
-    if (file.size < kBlockSize || source_bytes(file, file.size - kBlockSize, kBlockSize, block) != 0)
-        return 0;
-    if (std::memcmp(block.data(), "TAG", 3) != 0)
+    if (!has_id3v1_block(file, block))
         return 0;
     char text[32];
     for (const TextField& field : kTextFields) {

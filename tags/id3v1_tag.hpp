@@ -9,9 +9,16 @@
 // are taken as bytes, without conversion. In an ID3v1.1 tag the comment ends
 // at the zero byte 125, so it holds at most 28 characters.
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
+
+constexpr uint64_t kId3v1BlockSize = 128;
+
+// Whether the file's last 128 bytes begin with "TAG"; `block` then views them.
+bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block);
 
 // Returns -1 only when an item cannot be added; a missing or short block is
 // simply no tag.

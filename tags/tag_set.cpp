@@ -5,8 +5,6 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
-#include "tags/ape_tag.hpp"
-#include "tags/id3v1_tag.hpp"
 #include "tags/utf8.hpp"
 
 namespace {
@@ -148,14 +146,4 @@ void free_tag_set(TagSet* tags)
 {
     if (tags != nullptr)
         *tags = TagSet(*tags->items.get_allocator().arena);
-}
-
-int read_all_tags(ByteSource& file, TagSet& tags)
-{
-    free_tag_set(&tags);
-    const int ape = read_ape_tag(file, tags);
-    const int id3 = read_id3v1_tag(file, tags);
-    if (ape != 0 || id3 != 0)
-        return -1;
-    return tags.count == 0 ? -1 : 0;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/text_arena.hpp"
-#include "tags/byte_source.hpp"
 
 struct TagItem {
     const char* key;    // NUL-terminated, in the arena
@@ -40,9 +39,3 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 // Leaves the set empty, its items given back to the arena; does nothing
 // without a set.
 void free_tag_set(TagSet* tags);
-
-// Empties `tags` (as free_tag_set does) and reads the APE tag, then the
-// ID3v1 tag, at the file's end. Returns -1 when a tag is damaged, an item
-// cannot be added or neither tag gives any item; items already added stay
-// for the caller to release.
-int read_all_tags(ByteSource& file, TagSet& tags);

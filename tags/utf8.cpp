@@ -10,6 +10,26 @@ int leading_ones(uint8_t byte)
     return ones;
 }
 
+// Stores one character as one unit, or as a surrogate pair beyond the 16-bit
+// range, so that a character set that has it (an emoji in UTF-8) keeps it.
+// Beyond the last character of Unicode there is nothing to pair: "?".
+// Returns the units stored; never more than the bytes the character took.
+int store_character(uint32_t character, uint16_t* units)
+{
+    if (character <= 0xFFFFu) {
+        units[0] = static_cast<uint16_t>(character);
+        return 1;
+    }
+    if (character > 0x10FFFFu) {
+        units[0] = 0x003Fu;
+        return 1;
+    }
+    character -= 0x10000u;
+    units[0] = static_cast<uint16_t>(0xD800u | character >> 10);
+    units[1] = static_cast<uint16_t>(0xDC00u | (character & 0x3FFu));
+    return 2;
+}
+
 }  // namespace
 
 int decode_utf8(const uint8_t* bytes, uint16_t* units, int length)
@@ -32,7 +52,7 @@ int decode_utf8(const uint8_t* bytes, uint16_t* units, int length)
             character = (character << 6) | (*bytes++ & 0x3Fu);
             --left;
         }
-        units[count++] = character > 0xFFFFu ? 0x003Fu : static_cast<uint16_t>(character);
+        count += store_character(character, units + count);
         if (character == 0)
             return count;
     }

@@ -2,8 +2,9 @@
 // UTF-8 decoding of APE 2.0 values into 16-bit units, with the forgiving
 // rules the tags have always been read by: stray continuation bytes and the
 // bytes 0xFE/0xFF are passed over, a sequence cut short or broken ends the
-// text, characters beyond the 16-bit range become "?", and overlong forms and
-// surrogate values go through unchecked.
+// text, and overlong forms and surrogate values go through unchecked.
+// Characters beyond the 16-bit range become a surrogate pair (two units, as
+// UTF-16 writes them); beyond U+10FFFF, where no pair reaches, "?".
 #include <cstdint>
 
 // Decodes `bytes` into `units`, which must hold one unit per input byte

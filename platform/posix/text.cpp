@@ -1,7 +1,8 @@
 // Text conversion on POSIX systems: 16-bit units to the character set of the
 // user's locale (LC_CTYPE, taken once at start). UTF-8 and ASCII are encoded
-// directly; other sets go through iconv one unit at a time, so that each unit
-// the set cannot represent, lone surrogates included, becomes one "?".
+// directly; other sets go through iconv one character (one unit, or a
+// surrogate pair) at a time, so that each character the set cannot
+// represent, lone surrogates included, becomes one "?".
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -22,14 +23,22 @@ bool is_surrogate(uint16_t unit)
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-// Writes one unit as UTF-8 at `out`, at most three bytes; returns the end.
-char* put_utf8(uint16_t unit, char* out)
+// Writes the character at units[i] as UTF-8 at `out`, at most four bytes,
+// and moves `i` past its units; returns the end.
+char* put_utf8(const uint16_t* units, size_t& i, size_t count, char* out)
 {
+    const uint16_t unit = units[i++];
     if (unit < 0x80) {
         *out++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
         *out++ = static_cast<char>(0xC0 | unit >> 6);
         *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (starts_surrogate_pair(units, i - 1, count)) {
+        const uint32_t character = 0x10000u + ((unit - 0xD800u) << 10) + (units[i++] - 0xDC00u);
+        *out++ = static_cast<char>(0xF0 | character >> 18);
+        *out++ = static_cast<char>(0x80 | (character >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (character >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (character & 0x3F));
     } else if (is_surrogate(unit)) {
         *out++ = '?';
     } else {
@@ -40,15 +49,21 @@ char* put_utf8(uint16_t unit, char* out)
     return out;
 }
 
-void append_converted(iconv_t converter, uint16_t unit, std::string& out)
+// Converts the `length` units (one character) at `units` through iconv, or
+// appends one "?" where the character set lacks the character.
+void append_converted(iconv_t converter, const uint16_t* units, size_t length, std::string& out)
 {
-    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char in[4];
+    for (size_t k = 0; k < length; ++k) {
+        in[2 * k] = static_cast<char>(units[k] & 0xFF);
+        in[2 * k + 1] = static_cast<char>(units[k] >> 8);
+    }
     char buffer[16];
     char* in_next = in;
     char* out_next = buffer;
-    size_t in_left = sizeof in;
+    size_t in_left = 2 * length;
     size_t out_left = sizeof buffer;
-    if (converter == reinterpret_cast<iconv_t>(-1) || is_surrogate(unit) ||
+    if (converter == reinterpret_cast<iconv_t>(-1) || (length == 1 && is_surrogate(units[0])) ||
         iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
         out += '?';
         return;
@@ -76,22 +91,27 @@ int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
         g_charset == Charset::other ? iconv_open(nl_langinfo(CODESET), "UTF-16LE") : reinterpret_cast<iconv_t>(-1);
     out.clear();
     if (g_charset == Charset::other) {
-        for (size_t i = 0; i < count && units[i] != 0; ++i) {
+        for (size_t i = 0; i < count && units[i] != 0;) {
+            const size_t length = starts_surrogate_pair(units, i, count) ? 2 : 1;
             if (units[i] < 0x80)
                 out += static_cast<char>(units[i]);
             else
-                append_converted(converter, units[i], out);
+                append_converted(converter, units + i, length, out);
+            i += length;
         }
         return 0;
     }
-    // UTF-8 and ASCII take at most three bytes a unit: written straight in.
+    // UTF-8 and ASCII take at most three bytes a unit (four a pair): written
+    // straight in.
     out.resize(count * 3);
     char* next = out.data();
-    for (size_t i = 0; i < count && units[i] != 0; ++i) {
-        if (g_charset == Charset::utf8)
-            next = put_utf8(units[i], next);
-        else
+    for (size_t i = 0; i < count && units[i] != 0;) {
+        if (g_charset == Charset::utf8) {
+            next = put_utf8(units, i, count, next);
+        } else {
             *next++ = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
+            i += starts_surrogate_pair(units, i, count) ? 2 : 1;
+        }
     }
     out.resize(static_cast<size_t>(next - out.data()));
     return 0;

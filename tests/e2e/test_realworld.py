@@ -15,12 +15,13 @@ ALBUMS = {
         Track("Aube.mpc", "Café au lait", "Léa Martin"),
         Track("Minuit.mpc", "夜の歌", "Léa Martin"),
     ]),
-    # 2.mpc holds the artists "Bo" and "Cy" as one value; 3.mpc is read
-    # from its trailing ID3v1 tag, not from the APE tag before it.
+    # 2.mpc holds the artists "Bo" and "Cy" as one value; 3.mpc has an APE
+    # tag before an ID3v1 block: the title and track come from the APE tag,
+    # the artist, which it lacks, from the block.
     "mutagen": ("Various Artists", "Mutagen Mix", [
         Track("1.mpc", "東京の雨 (Tokyo Rain, live)", "Ann"),
         Track("2.mpc", "Two Voices", "Bo"),
-        Track("3.mpc", "From ID3v1", "Cy"),
+        Track("3.mpc", "From the APE tag, not cut at thirty bytes", "Cy"),
     ]),
     "legacy": ("Old Band", "Tape", [
         Track("side a.mp+", "Side A", "Old Band"),

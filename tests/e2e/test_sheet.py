@@ -65,11 +65,35 @@ class SheetTest(unittest.TestCase):
                            performer, title,
                            [Track(name, *t) for name, t in zip(names, texts)])
 
-    def test_values_are_written_unquoted_and_untrimmed(self):
-        title = 'Say "hi" '
-        self.write({"a.mpc": track_file(title=title, artist=" Ann",
+    def test_values_are_written_untrimmed(self):
+        self.write({"a.mpc": track_file(title=" Say hi ", artist=" Ann",
                                         album="'Live'", track="1")},
-                   " Ann", "'Live'", [Track("a.mpc", title, " Ann")])
+                   " Ann", "'Live'", [Track("a.mpc", " Say hi ", " Ann")])
+
+    def test_double_quotes_in_values_become_apostrophes(self):
+        # A sheet has no escape for '"': players would reject the sheet or
+        # cut the value there. The file name keeps its quote: it must name
+        # the file.
+        name = 'say "hi".mpc'
+        cases = {
+            "track values": (
+                {"a.mpc": dict(title='Say "Hello"', artist='"Weird" Al',
+                               track="1")},
+                "'Weird' Al", None,
+                [Track("a.mpc", "Say 'Hello'", "'Weird' Al")]),
+            "disc values": (
+                {"a.mpc": dict(artist='A"', album='""', track="1"),
+                 "b.mpc": dict(artist='A"', track="2")},
+                "A'", "''",
+                [Track("a.mpc", None, "A'"), Track("b.mpc", None, "A'")]),
+            "file name": (
+                {name: dict(title="q", track="1")}, None, None,
+                [Track(name, "q")]),
+        }
+        for label, (files, performer, title, tracks) in cases.items():
+            with self.subTest(label):
+                self.write({n: track_file(**f) for n, f in files.items()},
+                           performer, title, tracks)
 
     def test_line_breaks_in_values_cannot_add_lines(self):
         # A tag holding a line break would otherwise smuggle its own lines
@@ -78,7 +102,7 @@ class SheetTest(unittest.TestCase):
         self.write({"a.mpc": track_file(title=title, artist="A\nB",
                                         album="X\rY", track="1")},
                    "A B", "X Y",
-                   [Track("a.mpc", 'Intro  FILE "/etc/passwd" WAVE ', "A B")])
+                   [Track("a.mpc", "Intro  FILE '/etc/passwd' WAVE ", "A B")])
 
     def test_track_numbers_are_padded_to_two_digits_and_grow_past_99(self):
         count = 100

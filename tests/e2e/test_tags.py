@@ -52,8 +52,9 @@ class TagTest(unittest.TestCase):
             "an encoded NUL ends the text": (
                 [ape_tag([track, ("Title", b"\xc0\x80x"), ("Artist", b"A\xc0\x80B")])],
                 None, "A"),
-            "characters beyond 16 bits become ?": (
-                [ape_tag([track, ("Title", "a\U0001F3B5b")])], "a?b", None),
+            "characters beyond 16 bits kept where the set has them": (
+                [ape_tag([track, ("Title", "a\U0001F3B5b\U0010FFFF")])],
+                "a\U0001F3B5b\U0010FFFF", None),
         }
         for label, (blocks, *expected) in cases.items():
             with self.subTest(label):
@@ -70,9 +71,15 @@ class TagTest(unittest.TestCase):
                        track=1)], "T" * 30, "A" * 30, "L" * 30),
             "bytes kept as they are": (
                 [id3v1(title=b"Caf\xe9", track=1)], b"Caf\xe9", None),
-            "after an APE tag, only ID3v1 is read": (
+            # The APE tag a tagger left before the block is read too, and
+            # its values come first; the block fills in what it lacks.
+            "after an APE tag, the APE values win": (
                 [tags(title="APE", artist="APE", album="APE", track="1"),
-                 id3v1(title=b"ID3", track=1)], "ID3", None),
+                 id3v1(title=b"ID3", track=1)], "APE", "APE", "APE"),
+            "after an APE tag, filling in its gaps": (
+                [tags(title="Déjà vu — a title longer than thirty", track="1"),
+                 id3v1(title=b"Deja vu", artist=b"Zoe", album=b"Alb", track=1)],
+                "Déjà vu — a title longer than thirty", "Zoe", "Alb"),
             "before an APE tag, only APE is read": (
                 [id3v1(title=b"ID3", artist=b"ID3", album=b"ID3", track=2),
                  tags(title="APE", track="1")], "APE", None),
@@ -80,6 +87,22 @@ class TagTest(unittest.TestCase):
         for label, (blocks, *expected) in cases.items():
             with self.subTest(label):
                 self.check(blocks, *expected)
+
+    def test_no_id3v1_block_inside_an_ape_tag(self):
+        # An APE footer ends the file, so the last 128 bytes are not an
+        # ID3v1 block even where they begin with "TAG": the header's
+        # "APETAGEX" of a 131-byte tag, or a value holding "TAG".
+        short = ape_tag([("Track", "1"), ("Title", "T10"), ("Artist", "Ann"),
+                         ("Album", "Alb")], header=True)
+        self.assertEqual(len(short), 131)
+        stage = "ON STAGE at the Hall, " + "." * 78
+        in_value = ape_tag([("Track", "1"), ("Title", stage)])
+        self.assertEqual(in_value[-128:-125], b"TAG")
+        for label, block, title, artist, album in [
+                ("header", short, "T10", "Ann", "Alb"),
+                ("value", in_value, stage, None, None)]:
+            with self.subTest(label):
+                self.check([block], title, artist, album)
 
     def test_id3v1_track_byte(self):
         cases = [
@@ -101,12 +124,12 @@ class TagTest(unittest.TestCase):
         # "?" for what it lacks; APE 1.0 and ID3v1 values are bytes and come
         # out unchanged. A locale of None runs with the harness's default.
         cafe = "Café €".encode()
-        utf8 = tags(title="Café €", artist="東京", track="1")
+        utf8 = tags(title="Café € 😀", artist="東京", track="1")
         ape1 = tags(title=cafe, artist=b"Caf\xe9", track="1", version=1000)
         id3 = id3v1(title=cafe, artist=b"Caf\xe9", track=1)
         cases = [
-            (utf8, None, "Café €", "東京"),
-            (utf8, "C", b"Caf? ?", b"??"),
+            (utf8, None, "Café € 😀", "東京"),
+            (utf8, "C", b"Caf? ? ?", b"??"),
             (ape1, None, cafe, b"Caf\xe9"),
             (ape1, "C", cafe, b"Caf\xe9"),
             (id3, None, cafe, b"Caf\xe9"),

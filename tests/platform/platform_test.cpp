@@ -47,7 +47,7 @@ void expect_conversions(const std::vector<TextCase>& cases)
     }
 }
 
-TEST(PlatformText, Utf8LocaleKeepsBmpTextAndReplacesSurrogates)
+TEST(PlatformText, Utf8LocaleKeepsEveryCharacterAndReplacesLoneSurrogates)
 {
     use_locale("C.UTF-8");
     expect_conversions({
@@ -56,24 +56,30 @@ TEST(PlatformText, Utf8LocaleKeepsBmpTextAndReplacesSurrogates)
         {"three-byte edges", {0x800, 0xFFFD, 0xFFFF, 0}, "\xE0\xA0\x80\xEF\xBF\xBD\xEF\xBF\xBF"},
         {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xC3\xA9 \xE2\x82\xAC"},
         {"lone surrogates", {'a', 0xD800, 'b', 0xDFFF, 0}, "a?b?"},
-        {"surrogate pair not joined", {0xD83C, 0xDFB5, 0}, "??"},
+        {"surrogate pair joined", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a\xF0\x9F\x8E\xB5" "b"},
+        {"pair edges", {0xD800, 0xDC00, 0xDBFF, 0xDFFF, 0}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+        {"pair in the wrong order", {0xDFB5, 0xD83C, 0}, "??"},
+        {"high surrogate before a letter", {0xD83C, 'x', 0}, "?x"},
         {"stops at nul", {'a', 0, 'b', 0}, "a"},
         {"empty", {0}, ""},
     });
-    // The count ends the units even where no NUL does.
-    const uint16_t units[] = {'a', 'b', 'c', 'd', 0};
+    // The count ends the units even where no NUL does, and a pair with them.
+    const uint16_t units[] = {'a', 'b', 0xD83C, 0xDFB5, 0};
     std::string out;
     EXPECT_EQ(convert_to_code_page(units, 2, out), 0);
     EXPECT_EQ(out, "ab");
+    EXPECT_EQ(convert_to_code_page(units, 3, out), 0);
+    EXPECT_EQ(out, "ab?");
 }
 
-TEST(PlatformText, AsciiLocaleReplacesEveryNonAsciiUnit)
+TEST(PlatformText, AsciiLocaleReplacesEveryNonAsciiCharacter)
 {
     use_locale("C");
     expect_conversions({
         {"ascii", {'S', 'o', 'n', 'g', 0}, "Song"},
         {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf? ?"},
         {"surrogate", {0xD800, 'x', 0}, "?x"},
+        {"surrogate pair is one character", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a?b"},
     });
     use_locale("C.UTF-8");
 }

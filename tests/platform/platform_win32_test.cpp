@@ -35,6 +35,9 @@ TEST(Win32Text, ConvertsToCodePage1252)
         {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xE9 \x80"},
         {"letters the page lacks", {0x6771, 0x4EAC, 0}, "??"},
         {"lone surrogate", {'a', 0xD800, 'b', 0}, "a?b"},
+        // The page has no emoji; a pair stays one character, one "?".
+        {"surrogate pair", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a?b"},
+        {"two pairs", {0xD83C, 0xDFB5, 0xD83D, 0xDE00, 0}, "??"},
         {"stops at nul", {'a', 0, 'b', 0}, "a"},
         {"empty", {0}, ""},
     };

@@ -36,12 +36,18 @@ TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
 {
     const ApeCase& c = GetParam();
     const Bytes file = fixture::join({Bytes(c.audio, 0x55), fixture::ape_tag(c.tag)});
-    ByteSource source = make_memory_source(file);
-    TextArena texts;
-    TagSet tags(texts);
-    EXPECT_EQ(read_ape_tag(source, tags), c.result);
-    EXPECT_EQ(fixture::items_of(tags), c.items);
-    fixture::expect_shortcuts_follow_items(tags);
+    // The same tag read where it ends the file, and where an ID3v1 block
+    // follows it.
+    const Bytes before_block = fixture::join({file, fixture::id3v1_block({.title = "Other"})});
+    for (const Bytes* bytes : {&file, &before_block}) {
+        SCOPED_TRACE(bytes == &file ? "at the end" : "before an ID3v1 block");
+        ByteSource source = make_memory_source(*bytes);
+        TextArena texts;
+        TagSet tags(texts);
+        EXPECT_EQ(read_ape_tag(source, file.size(), tags), c.result);
+        EXPECT_EQ(fixture::items_of(tags), c.items);
+        fixture::expect_shortcuts_follow_items(tags);
+    }
 }
 
 const ApeItem kTitle{"Title", "Song"};
@@ -82,7 +88,7 @@ const ApeCase kApeCases[] = {
     {"v1_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}}, .version = 1000}, 0, {{"Title", "One"}}},
     {"v1_byte_for_byte", {.items = {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}, .version = 1000}, 0,
      {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}},
-    {"v2_four_byte_character_becomes_question_mark", {.items = {{"Title", "a\xF0\x9F\x8E\xB5z"}}}, 0,
+    {"v2_character_beyond_unicode_becomes_question_mark", {.items = {{"Title", "a\xF8\x88\x80\x80\x80z"}}}, 0,
      {{"Title", "a?z"}}},
     {"v2_cut_sequence_dropped", {.items = {{"Title", "Caf\xE9"}}}, 0, {{"Title", "Caf"}}},
     // A value that decodes to nothing fails the tag; what came before stays.
@@ -123,15 +129,16 @@ TEST(ApeTagUtf8, Version2ValuesAreConvertedAndVersion1ValuesAreNot)
 {
     if (!fixture::use_utf8_output())
         GTEST_SKIP() << "converted text is not UTF-8 on this system";
-    const std::string text = "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5";
+    // The overlong "A" tells a converted value from a copied one.
+    const std::string text = "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC1\x81";
     for (const uint32_t version : {1000u, 2000u}) {
         SCOPED_TRACE(version);
         const Bytes file = fixture::ape_tag({.items = {{"Title", text}}, .version = version});
         ByteSource source = make_memory_source(file);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, tags), 0);
-        EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC ?" : text}}));
+        EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
+        EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 A" : text}}));
     }
 }
 
@@ -140,7 +147,7 @@ TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)
     const Bytes tag = fixture::ape_tag({.items = {kTitle}});
     Bytes wrong_preamble = tag;
     wrong_preamble[wrong_preamble.size() - 32] = 'a';
-    fixture::expect_no_tag_found(read_ape_tag, {
+    fixture::expect_no_tag_found([](ByteSource& file, TagSet& tags) { return read_ape_tag(file, file.size, tags); }, {
         {"empty file", {}},
         {"31 bytes", Bytes(tag.end() - 31, tag.end())},
         {"preamble misspelt", wrong_preamble},

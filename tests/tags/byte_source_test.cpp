@@ -112,7 +112,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
     ByteSource whole = make_memory_source(bytes);
     TextArena expected_texts;
     TagSet expected(expected_texts);
-    ASSERT_EQ(read_ape_tag(whole, expected), 0);
+    ASSERT_EQ(read_ape_tag(whole, whole.size, expected), 0);
     ASSERT_EQ(expected.count, 4u);
 
     const size_t tails[] = {32, 33, 64, 200, 4096, 6100};
@@ -122,7 +122,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
         ByteSource source = file.source(tail);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, tags), 0);
+        EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
         EXPECT_EQ(fixture::items_of(tags), fixture::items_of(expected));
         fixture::expect_shortcuts_follow_items(tags);
         EXPECT_GT(file.bytes_read, 0u);
@@ -151,7 +151,7 @@ TEST(ByteSourceWindow, FailingReadFailsTheTag)
             file.bytes.resize(c.keep);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, tags), -1);
+        EXPECT_EQ(read_ape_tag(source, source.size, tags), -1);
     }
 }
 

@@ -64,6 +64,7 @@ struct ApeTag {
     std::optional<uint32_t> size = {};   // the tag size the footer claims
     std::optional<uint32_t> count = {};  // the item count the footer claims
     std::string after_items = {};        // raw bytes between the last item and the footer
+    bool header = false;                 // a 32-byte header before the items, as taggers write
 };
 
 inline Bytes ape_item(const ApeItem& item)
@@ -78,23 +79,32 @@ inline Bytes ape_item(const ApeItem& item)
     return out;
 }
 
-// The items and the 32-byte footer, as they end a file.
-inline Bytes ape_tag(const ApeTag& tag)
+// The header or footer of `tag`, whose items take `region` bytes.
+inline Bytes ape_block(const ApeTag& tag, uint32_t region, bool is_header)
 {
-    Bytes out;
-    for (const ApeItem& item : tag.items) {
-        const Bytes bytes = ape_item(item);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-    }
-    out.insert(out.end(), tag.after_items.begin(), tag.after_items.end());
-    const auto region = static_cast<uint32_t>(out.size());
-    const Bytes preamble = bytes_of("APETAGEX");
-    out.insert(out.end(), preamble.begin(), preamble.end());
+    constexpr uint32_t kHasHeader = 1u << 31;
+    constexpr uint32_t kIsHeader = 1u << 29;
+    Bytes out = bytes_of("APETAGEX");
     put_le32(out, tag.version);
     put_le32(out, tag.size.value_or(region + 32));
     put_le32(out, tag.count.value_or(static_cast<uint32_t>(tag.items.size())));
-    out.resize(out.size() + 12, 0);
+    put_le32(out, (tag.header ? kHasHeader : 0) | (is_header ? kIsHeader : 0));
+    out.resize(out.size() + 8, 0);
     return out;
+}
+
+// The items and the 32-byte footer (after a header, if asked for), as they
+// end a file.
+inline Bytes ape_tag(const ApeTag& tag)
+{
+    Bytes items;
+    for (const ApeItem& item : tag.items) {
+        const Bytes bytes = ape_item(item);
+        items.insert(items.end(), bytes.begin(), bytes.end());
+    }
+    items.insert(items.end(), tag.after_items.begin(), tag.after_items.end());
+    const auto region = static_cast<uint32_t>(items.size());
+    return join({tag.header ? ape_block(tag, region, true) : Bytes(), items, ape_block(tag, region, false)});
 }
 
 struct Id3v1 {

@@ -1,4 +1,4 @@
-// Adding items to a tag set, and reading both tags of a file into one.
+// Adding items to a tag set, and releasing it.
 #include "tags/tag_set.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST_F(TagSetAdd, TakesTheValueAsItsLengthAndEncodingSay)
         {"utf-8 stops at its first nul", "ab\0cd"s, 5, true, {{"Title", "ab"}}},
         {"bytes kept when not utf-8", "Caf\xE9", 4, false, {{"Title", "Caf\xE9"}}},
         {"cut utf-8 sequence dropped", "Caf\xE9", 4, true, {{"Title", "Caf"}}},
-        {"four-byte character becomes ?", "\xF0\x9F\x8E\xB5", 4, true, {{"Title", "?"}}},
+        {"character beyond unicode becomes ?", "\xF4\x90\x80\x80", 4, true, {{"Title", "?"}}},
         {"overlong nul gives empty value", "\xC0\x80x", 3, true, {{"Title", ""}}},
         {"leading nul gives empty value", "\0x"s, 2, false, {{"Title", ""}}},
         {"empty text adds nothing", "", 0, false, {}},
@@ -68,7 +68,7 @@ TEST_F(TagSetAdd, Utf8ValueComesOutUnchangedInAUtf8Charset)
     const std::string text = "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xEF\xBF\xBD";
     EXPECT_EQ(add("Title", text, 0, true), 0);
     EXPECT_EQ(add("Album", text + "\xF0\x9F\x8E\xB5", static_cast<int32_t>(text.size()) + 4, true), 0);
-    EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", text}, {"Album", text + "?"}}));
+    EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", text}, {"Album", text + "\xF0\x9F\x8E\xB5"}}));
 }
 
 TEST_F(TagSetAdd, EachShortcutFollowsItsKeyInAnyCase)
@@ -131,67 +131,6 @@ TEST_F(TagSetAdd, FreeLeavesAnEmptySet)
     free_tag_set(&tags);
     free_tag_set(nullptr);
     EXPECT_EQ(tags.count, 0u);
-}
-
-// The last 128 bytes begin with "TAG" and end with an APE footer: a value of
-// 96 bytes puts the block's start exactly at the value's start.
-Bytes ape_tag_ending_in_id3v1_block()
-{
-    const Bytes block = fixture::id3v1_block({.title = "Block Title", .artist = "Block Artist"});
-    const std::string head(block.begin(), block.begin() + 96);
-    return fixture::ape_tag({.items = {{"Title", head}}, .version = 1000});
-}
-
-TEST(TagSetReadAll, ReadsBothTagsByTheirOwnRules)
-{
-    const Bytes audio(200, 0x55);
-    const Bytes ape = fixture::ape_tag({.items = {{"Title", "Ape Title"}, {"Artist", "Ape Artist"}}});
-    const Bytes id3 = fixture::id3v1_block({.title = "Id3 Title", .track = 4, .genre = 0});
-    struct Case {
-        const char* name;
-        Bytes file;
-        int result;
-        ItemList items;
-    } cases[] = {
-        {"APE only", fixture::join({audio, ape}), 0, {{"Title", "Ape Title"}, {"Artist", "Ape Artist"}}},
-        {"ID3v1 only", fixture::join({audio, id3}), 0, {{"Title", "Id3 Title"}, {"Track", "4"}, {"Genre", "Blues"}}},
-        // Only the tag at the very end is seen.
-        {"APE then ID3v1", fixture::join({audio, ape, id3}), 0,
-         {{"Title", "Id3 Title"}, {"Track", "4"}, {"Genre", "Blues"}}},
-        {"ID3v1 then APE", fixture::join({audio, id3, ape}), 0, {{"Title", "Ape Title"}, {"Artist", "Ape Artist"}}},
-        // Both found: ID3v1 items come after the APE item and take its shortcut.
-        {"both at once", fixture::join({audio, ape_tag_ending_in_id3v1_block()}), 0,
-         {{"Title", "TAGBlock Title"}, {"Title", "Block Title"}, {"Artist", "Block Artist"},
-          {"Comment", "PETAGEX\xE8\x03"}, {"Genre", "Blues"}}},
-        {"31 bytes", Bytes(31, 'A'), -1, {}},
-        {"no tag", Bytes(400, 0), -1, {}},
-        {"tags without items", fixture::join({audio, fixture::ape_tag({.items = {{"Cover", "png", 2}}})}), -1, {}},
-        // The APE footer is damaged; the ID3v1 block around it still adds its items.
-        {"damaged APE", fixture::join({Bytes(id3.begin(), id3.begin() + 96), fixture::ape_tag({.version = 3000})}), -1,
-         {{"Title", "Id3 Title"}, {"Comment", "PETAGEX\xB8\x0B"}, {"Genre", "Blues"}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ByteSource source = make_memory_source(c.file);
-        TextArena texts;
-        TagSet tags(texts);
-        EXPECT_EQ(read_all_tags(source, tags), c.result);
-        EXPECT_EQ(fixture::items_of(tags), c.items);
-        fixture::expect_shortcuts_follow_items(tags);
-    }
-}
-
-TEST(TagSetReadAll, StartsFromAnEmptySet)
-{
-    TextArena texts;
-    TagSet tags(texts);
-    ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0, false), 0);
-    const Bytes file = fixture::id3v1_block({.title = "Fresh"});
-    ByteSource source = make_memory_source(file);
-    EXPECT_EQ(read_all_tags(source, tags), 0);
-    EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", "Fresh"}}));
-    EXPECT_EQ(tags.album, nullptr);
-    fixture::expect_shortcuts_follow_items(tags);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "tags/file_tags.hpp"
+
+#include "tags/ape_tag.hpp"
+#include "tags/id3v1_tag.hpp"
+
+int read_all_tags(ByteSource& file, TagSet& tags)
+{
+    free_tag_set(&tags);
+    int result = 0;
+    std::span<const uint8_t> block;
+    if (has_ape_footer(file, file.size)) {
+        result = read_ape_tag(file, file.size, tags);
+    } else if (has_id3v1_block(file, block)) {
+        result = read_id3v1_tag(file, tags);
+        if (result == 0)
+            result = read_ape_tag(file, file.size - kId3v1BlockSize, tags);
+    }
+    if (result != 0)
+        return -1;
+    return tags.count == 0 ? -1 : 0;
+}
