@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,16 @@ void check_no_temporary_file()
     closedir(directory);
 }
 
-// The sheet's TRACK lines must count 1 to n, one per FILE line, n = tracks.
+bool is_value_line(const std::string& line)
+{
+    for (const char* start : {"PERFORMER \"", "TITLE \"", "    PERFORMER \"", "    TITLE \""})
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// The sheet's TRACK lines must count 1 to n, one per FILE line, n = tracks;
+// a title or performer holds no quote but the two around it.
 void check_sheet(const std::string& sheet, size_t tracks)
 {
     std::istringstream lines(sheet);
@@ -58,6 +68,8 @@ void check_sheet(const std::string& sheet, size_t tracks)
             ++files;
         else if (std::sscanf(line.c_str(), "  TRACK %u AUDIO", &number) == 1)
             fuzz_check(number == ++numbered);
+        else if (is_value_line(line))
+            fuzz_check(std::count(line.begin(), line.end(), '"') == 2 && line.back() == '"');
     }
     fuzz_check(files == tracks && numbered == tracks);
 }
