@@ -49,8 +49,11 @@ FEATURES = {
                   "(260), so no full path nears the 4096-byte limit",
     "folded_names": "file names that differ in letter case name different "
                     "files on POSIX",
+    "posix_shell": "the library command is a POSIX shell pipeline (GNU find, "
+                   "sort and xargs)",
 }
-POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths"}
+POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
+              "posix_shell"}
 
 PLATFORMS = {
     "linux": {

@@ -1,4 +1,5 @@
-"""The command line: usage, the -f option, sheet names and several names."""
+"""The command line: usage, --help and --version, the -f option, sheet names
+and several names."""
 import unittest
 
 from harness import (USAGE, Track, assert_done, assert_failed,
@@ -49,13 +50,42 @@ class CommandLineTest(unittest.TestCase):
                 for sheet in sheets:
                     assert_sheet(self, d / sheet, "Ann", None, album_tracks(d))
 
+    def test_help_and_version_write_nothing_wherever_they_stand(self):
+        # The album has a damaged file and a sheet that cannot be created:
+        # a scan or an attempt to write would add its own message.
+        layout = {**ALBUM, "c.mpc": b""}
+        usage, version = (0, USAGE), (0, USAGE[:1])
+        cases = [
+            (["--help"], usage),
+            (["--version"], version),
+            (["x.cue", "--help"], usage),
+            (["--version", "x.cue", "-f"], version),
+            (["-f", "x.cue", "--help", "missing/y.cue"], usage),
+            (["-f", "--version"], version),
+            (["--help", "--help"], usage),
+            # Both: the first of them wins.
+            (["--help", "--version"], usage),
+            (["x.cue", "--version", "-f", "--help"], version),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args), scratch() as d:
+                populate(d, layout)
+                result = run(d, *args)
+                self.assertEqual((result.status, result.lines), expected)
+                assert_no_leftovers(self, d, layout)
+
     def test_other_arguments_are_sheet_names(self):
-        # Only "-f" byte for byte is the option; anything else, a leading
-        # minus sign included, names a sheet.
-        for name in ("-x", "-F", "--f", "-"):
-            with self.subTest(name=name), scratch() as d:
+        # Only "-f", "--help" and "--version" byte for byte are words of
+        # their own; anything else, a leading minus sign included, names a
+        # sheet, and a path spells a sheet called --help.
+        cases = [(name, name) for name in
+                 ("-x", "-F", "--f", "-", "-h", "-v", "--Help", "---help",
+                  "--versions", "-help", "--help=1")]
+        cases += [("./--help", "--help"), ("./--version", "--version")]
+        for arg, name in cases:
+            with self.subTest(arg=arg), scratch() as d:
                 populate(d, ALBUM)
-                assert_done(self, run(d, name))
+                assert_done(self, run(d, arg))
                 assert_sheet(self, d / name, "Ann", None, album_tracks())
                 assert_no_leftovers(self, d, [*ALBUM, name])
 

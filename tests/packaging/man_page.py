@@ -1,7 +1,7 @@
 """Checks the manual page: it renders without a single warning from man or
 groff, carries the program's version, has the usual sections, and lists
 every message of README.md's Messages table exactly as the program prints
-it (and no other).
+it (and no other), and shows README.md's library command as it stands there.
 
 usage: man_page.py PAGE README VERSION
 """
@@ -37,6 +37,28 @@ def readme_messages(readme):
     return messages
 
 
+def readme_library_command(readme):
+    """The lines of the shell block in README.md's "A whole library"."""
+    lines = readme.splitlines()
+    part = section(lines, "## A whole library", lambda l: l.startswith("## "))
+    check("```sh" in part, "README.md's 'A whole library' shows no sh block")
+    block = part[part.index("```sh") + 1:]
+    check("```" in block, "README.md's library command block is not closed")
+    return block[:block.index("```")]
+
+
+def check_library_command(examples, command):
+    """EXAMPLES holds the command line for line, under one indent."""
+    starts = [i for i, l in enumerate(examples) if l.strip() == command[0]]
+    check(starts, f"EXAMPLES does not show README.md's library command: {command[0]}")
+    first = examples[starts[0]]
+    indent = len(first) - len(first.lstrip())
+    shown = [l[indent:] for l in examples[starts[0]:starts[0] + len(command)]]
+    check(shown == command,
+          "EXAMPLES shows the library command otherwise than README.md:\n"
+          + "\n".join(shown))
+
+
 def render(page):
     """The page as man shows it at 80 columns, failing on any warning; groff
     with every warning enabled must be silent too. Without man, groff's own
@@ -59,6 +81,10 @@ def render(page):
     return outputs[0]
 
 
+def rendered_heading(line):
+    return re.fullmatch(r"[A-Z][A-Z ]*", line)
+
+
 def section(lines, heading, is_heading):
     """The lines under one heading, up to the next heading."""
     check(heading in lines, f"no section {heading}")
@@ -71,7 +97,8 @@ def main(page, readme_path, version):
     with open(page, encoding="utf-8") as f:
         source = f.read()
     with open(readme_path, encoding="utf-8") as f:
-        messages = readme_messages(f.read())
+        readme = f.read()
+    messages = readme_messages(readme)
 
     title = next((l for l in source.splitlines() if l.startswith(".TH ")), None)
     check(title, "the page has no .TH line")
@@ -87,11 +114,14 @@ def main(page, readme_path, version):
 
     # Each message is the tag of a paragraph: alone on its line, or followed
     # by the gap before the paragraph's text when it fits the indent.
-    diagnostics = section(lines, "DIAGNOSTICS", lambda l: re.fullmatch(r"[A-Z][A-Z ]*", l))
+    diagnostics = section(lines, "DIAGNOSTICS", rendered_heading)
     tags = [l.lstrip() for l in diagnostics]
     for message in messages:
         found = any(t == message or t.startswith(message + "  ") for t in tags)
         check(found, f"DIAGNOSTICS does not list the message: {message}")
+
+    examples = section(lines, "EXAMPLES", rendered_heading)
+    check_library_command(examples, readme_library_command(readme))
 
     roff = section(source.splitlines(), ".SH DIAGNOSTICS", lambda l: l.startswith(".SH "))
     listed = sum(1 for l in roff if l == ".TP")
