@@ -14,13 +14,16 @@ import contextlib
 import os
 import pathlib
 import shlex
-import shutil
 import stat
 import struct
 import subprocess
 import tempfile
 
 from platforms import PLATFORM, decode, require, require_name, text
+from readers import Reading, assert_reads, libcue
+
+# The name the sheet tests read a sheet back by.
+read_back = libcue
 
 BIN = os.environ.get("VELUMIR_BIN")
 if not BIN:
@@ -234,47 +237,23 @@ def sheet_bytes(performer, title, tracks):
     return b"".join(line + EOL for line in lines)
 
 
-CUEPRINT_MAX_TRACKS = 99
-
-
-def read_back(path):
-    """What cueprint reports: (track count, performer, title, [(p, t)])."""
-    if shutil.which("cueprint") is None:
-        raise AssertionError("cueprint (Debian package cuetools) is missing")
-    proc = subprocess.run(
-        ["cueprint", "-i", "cue", "-d", r"%N\t%P\t%T\n", "-t", r"%n\t%p\t%t\n",
-         str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        timeout=TIMEOUT)
-    if proc.returncode or proc.stderr:
-        raise AssertionError(f"cueprint rejected {path}: {proc.stderr!r}")
-    disc, *rows = [line.split(b"\t") for line in proc.stdout.splitlines()]
-    tracks = []
-    for expected_number, (number, performer, title) in enumerate(rows, 1):
-        if int(number) != expected_number:
-            raise AssertionError(f"cueprint numbered track {number!r} "
-                                 f"where {expected_number} was due")
-        tracks.append((performer, title))
-    return int(disc[0]), disc[1], disc[2], tracks
+def reading(performer, title, tracks):
+    """The Reading that a sheet of these values calls for: texts in the
+    platform's character set, empty or missing ones as None."""
+    def value(v):
+        return text(v) if v else None
+    return Reading(len(tracks), value(performer), value(title),
+                   [(value(t.performer), value(t.title)) for t in tracks])
 
 
 def assert_sheet(test, path, performer, title, tracks):
-    """The sheet at `path` has exactly the expected bytes, and cueprint reads
-    the same count, titles and performers from it.
-
-    cueprint reads no more than 99 tracks and cannot parse a double quote
-    inside a quoted value (which the sheet writes unescaped), so such
-    sheets are checked by their bytes alone.
-    """
+    """The sheet at `path` has exactly the expected bytes, and libcue reads
+    the same count, titles and performers from it, but for its limits
+    (readers.LIMITS)."""
     test.assertEqual(pathlib.Path(path).read_bytes(),
                      sheet_bytes(performer, title, tracks))
-    texts = [performer, title] + [v for t in tracks for v in t]
-    if (len(tracks) > CUEPRINT_MAX_TRACKS
-            or any(v and b'"' in text(v) for v in texts)):
-        return
-    expected = (len(tracks), text(performer or b""), text(title or b""),
-                [(text(t.performer or b""), text(t.title or b""))
-                 for t in tracks])
-    test.assertEqual(read_back(path), expected)
+    assert_reads(test, "libcue", libcue, path,
+                 reading(performer, title, tracks))
 
 
 def assert_done(test, result, names=1):
