@@ -118,9 +118,10 @@ LIMITS = [
     Limit("MPD", "shows a tab as a space",
           lambda sheet, reading: b"\t" in sheet,
           lambda reading: reading.values(lambda v: v.replace(b"\t", b" "))),
-    Limit("MPD", "cuts a line longer than 4095 bytes (its read buffer) short",
-          lambda sheet, reading: max(map(len, _lines(sheet))) > 4095,
-          lambda reading: _long_line(reading, 4095)),
+    Limit("MPD", "cuts a line longer than 4096 bytes short, at 4095 bytes "
+          "or before (its read buffer)",
+          lambda sheet, reading: max(map(len, _lines(sheet))) > 4096,
+          lambda reading: _long_line(reading, 4096)),
     Limit("MPD", "shows each byte that is not part of UTF-8 text as ?",
           lambda sheet, reading: _not_utf8(sheet),
           lambda reading: reading.values(_question_marks)),
