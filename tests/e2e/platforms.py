@@ -51,9 +51,8 @@ FEATURES = {
                     "files on POSIX",
     "posix_shell": "the library command is a POSIX shell pipeline (GNU find, "
                    "sort and xargs)",
-    "players": "MPD, mpv and libcue are read with the Linux build's sheets; "
-               "the Windows build's bytes differ only where the tests of "
-               "its own say",
+    "players": "MPD, mpv and libcue are Linux programs: they read the "
+               "Linux build's sheets",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
               "posix_shell", "players"}

@@ -58,21 +58,22 @@ def _lines(sheet):
     return [line.rstrip(b"\r") for line in sheet.split(b"\n")]
 
 
-def _quoted(sheet):
-    """The sheet's quoted texts in order: from a line's first quote to its
-    last."""
+def _quoted(sheet, command=b""):
+    """The sheet's quoted texts in order (of the lines that start with
+    `command`): from a line's first quote to its last."""
     return [line[line.index(b'"') + 1:line.rindex(b'"')]
-            for line in _lines(sheet) if b'"' in line]
+            for line in _lines(sheet)
+            if b'"' in line and line.startswith(command)]
 
 
 def _libcue_first_99(reading):
-    # The lines of tracks 100 and on land on track 99, the later the
-    # stronger.
-    def last(field, rest=reading.tracks[98:]):
-        return next((t[field] for t in reversed(rest) if t[field] is not None),
-                    None)
+    # The lines of tracks 100 and on land on track 99: of each field, the
+    # last value given wins.
+    rest = reading.tracks[98:]
+    last = [next((t[field] for t in reversed(rest) if t[field] is not None),
+                 None) for field in (0, 1)]
     return Reading(99, reading.performer, reading.title,
-                   reading.tracks[:98] + [(last(0), last(1))])
+                   reading.tracks[:98] + [tuple(last)])
 
 
 def _long_line(reading, limit):
@@ -127,8 +128,8 @@ LIMITS = [
           lambda reading: reading.values(_question_marks)),
     Limit("MPD decoding", "does not decode a track whose FILE line is a "
           "full path: its song has no duration",
-          lambda sheet, durations: any(text.startswith(b"/") for text in
-                                       _quoted(sheet)),
+          lambda sheet, durations: any(name.startswith(b"/") for name in
+                                       _quoted(sheet, b"FILE ")),
           lambda durations: [None] * len(durations)),
     Limit("mpv", "lists the chapters' titles alone: no performers, no disc "
           "title", lambda sheet, reading: True,

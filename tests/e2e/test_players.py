@@ -173,11 +173,15 @@ class PlayersTest(unittest.TestCase):
     def test_no_id3v1_block_inside_an_ape_tag(self):
         # mutagen writes a header: with titles "T10" to "T99", artist "Ann"
         # and album "Al", the tag is 131 bytes and its header's "TAG" sits
-        # 128 bytes before the end, where an ID3v1 block would start.
-        files = [File(f"{n:03}.mpc", n, f"T{n}", "Ann") for n in range(1, 121)]
-        stage = File("stage.mpc", 1, "ON STAGE" + "." * 92, "Ann")
-        for label, album, files in (("header", "Al", files),
-                                    ("value", None, [stage])):
+        # 128 bytes before the end, where an ID3v1 block would start. So
+        # does the "TAG" of "ON STAGE" in the last item, here the title.
+        cases = {
+            "header": ("Al", 90, [File(f"{n:03}.mpc", n, f"T{n}", "Ann")
+                                  for n in range(1, 121)]),
+            "value": (None, 1, [File("1.mpc", 1, "ON STAGE" + "." * 92,
+                                     "Ann")]),
+        }
+        for label, (album, phantoms, files) in cases.items():
             with self.subTest(label):
                 directory = album_directory()
                 for file in files:
@@ -185,7 +189,7 @@ class PlayersTest(unittest.TestCase):
                 sheet = self.write_sheet(directory, files)
                 tails = [(directory / f.name).read_bytes()[-128:-125]
                          for f in files]
-                self.assertIn(b"TAG", tails)
+                self.assertEqual(tails.count(b"TAG"), phantoms)
                 self.check(sheet, "Ann", album, files)
 
     def test_values_that_are_not_utf8(self):
