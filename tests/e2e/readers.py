@@ -208,7 +208,8 @@ def _check_numbers(numbers, reader):
 
 # One line per chapter: its start, mpv's on-screen marker for the current
 # chapter between the bytes 0xFD and 0xFE (which UTF-8 text never holds),
-# then "(n) title", or "(n) of count" for a chapter without a title.
+# then "(n) title", or "(n) of count" for a chapter without a title. Titles
+# come out as they are (no markup escaped), in UTF-8 whatever the locale.
 _CHAPTER = re.compile(rb"^[0-9:.]+ +\xfd[^\xfe]*\xfe\(([0-9]+)\) (.*)$")
 
 

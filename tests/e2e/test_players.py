@@ -144,6 +144,8 @@ class PlayersTest(unittest.TestCase):
             "a value past MPD's line buffer": [("é" * 2500, "Ann")],
             "line breaks and tabs": [("A\r\nB", "Tab\tbed"),
                                      ("C\nD", "Tab\tbed")],
+            "text that looks like markup": [("{\\b1}Bold ${title} %s \\N",
+                                             "<b>Ann</b> &amp;")],
             "various artists": [("One", "Ann"), ("Two", "Bo"),
                                 ("Three", "ann")],
             "tracks without a title or an artist": [(None, "Ann"),
