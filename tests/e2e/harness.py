@@ -22,9 +22,6 @@ import tempfile
 from platforms import PLATFORM, decode, require, require_name, text
 from readers import Reading, assert_reads, libcue
 
-# The name the sheet tests read a sheet back by.
-read_back = libcue
-
 BIN = os.environ.get("VELUMIR_BIN")
 if not BIN:
     raise RuntimeError("set VELUMIR_BIN to the velumir binary under test")

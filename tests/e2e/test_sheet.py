@@ -2,8 +2,8 @@
 import unittest
 
 from harness import (EMPTY, EOL, Track, assert_done, assert_no_leftovers,
-                     assert_sheet, populate, read_back, run, scratch,
-                     track_file)
+                     assert_sheet, populate, run, scratch, track_file)
+from readers import libcue
 
 
 class SheetTest(unittest.TestCase):
@@ -40,7 +40,7 @@ class SheetTest(unittest.TestCase):
             populate(d, layout)
             assert_done(self, run(d, "road.cue"))
             self.assertEqual((d / "road.cue").read_bytes(), expected)
-            self.assertEqual(read_back(d / "road.cue"),
+            self.assertEqual(libcue(d / "road.cue"),
                              (2, b"Various Artists", b"Road Songs",
                               [(b"Ann", b"Intro"), (b"Bo", b"Outro")]))
 
