@@ -207,6 +207,18 @@ def track_file(**fields):
     return mpc(tags(**fields))
 
 
+def numbered_album(count, title="title "):
+    """An album of `count` tracks by Ann, numbered alike in their file names
+    (zero-padded to one width) and their tags: the layout, and the tracks of
+    its sheet."""
+    names = [f"{n:0{len(str(count))}}.mpc" for n in range(1, count + 1)]
+    layout = {name: track_file(title=f"{title}{n}", artist="Ann",
+                               track=str(n))
+              for n, name in enumerate(names, 1)}
+    return layout, [Track(name, f"{title}{n}", "Ann")
+                    for n, name in enumerate(names, 1)]
+
+
 # --- the sheet ------------------------------------------------------------------
 
 class Track(collections.namedtuple("Track", "file title performer")):

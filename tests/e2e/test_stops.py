@@ -1,0 +1,231 @@
+"""Runs stopped from outside (SIGKILL, SIGINT, SIGTERM, SIGHUP) leave the
+album's tracks and the old or the complete new sheet, and nothing else.
+
+Where the sheet's file system takes files without a name, the sheet has
+none until the commit, so even SIGKILL leaves nothing but in the commit's
+own few calls (link, close, rename). Where it refuses them (a FUSE mirror
+stands in for vfat and network file systems) the hidden temporary file is
+removed by the run when a signal stops it; SIGKILL cannot be caught and may
+leave it.
+
+Stops fall at random moments over a whole run, and on purpose right after
+each call of the commit. VELUMIR_CRASH_SEED repeats the random moments of an
+earlier run; the seed in use is printed to stderr with the outcomes.
+
+Not run under valgrind (run_under_valgrind.sh): a run there takes many
+seconds, so the hundreds of stopped runs would take most of an hour.
+"""
+import collections
+import contextlib
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import harness
+from faults import (commit_steps, ordinal, require_strace, run_injected,
+                    skip_unless_posix, traced, without_unnamed_files)
+from harness import assert_sheet, numbered_album, populate, scratch
+
+# A run takes a fifth of a second or more.
+ALBUM, TRACKS = numbered_album(12000)
+OLD = b"REM edited by hand\n" * 100
+STOPS = 40  # per signal
+RANDOM_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM)
+TEMPORARY = re.compile(r"^\.velumir-\w{6}$")
+_module = contextlib.ExitStack()
+album = None  # the directory holding ALBUM, made once for the module
+
+
+def setUpModule():
+    global album
+    skip_unless_posix()
+    album = _module.enter_context(scratch())
+    populate(album, ALBUM)
+
+
+def tearDownModule():
+    _module.close()
+
+
+def seed():
+    value = os.environ.get("VELUMIR_CRASH_SEED")
+    value = int(value) if value else random.randrange(2 ** 32)
+    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
+    return value
+
+
+def run_stopped(sheet, delay, signal_number):
+    """Run the tool on `sheet` in the album, sending the signal after
+    `delay` seconds unless it has ended by then; (status, output)."""
+    proc = subprocess.Popen(
+        harness.WRAPPER + [harness.BIN, str(sheet)], cwd=album,
+        env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        out, _ = proc.communicate(timeout=delay)
+    except subprocess.TimeoutExpired:
+        proc.send_signal(signal_number)
+        out, _ = proc.communicate(timeout=harness.TIMEOUT)
+    return proc.returncode, out
+
+
+def others(directory, sheet):
+    """What stands in `directory` besides the tracks and the sheet."""
+    return sorted(set(os.listdir(directory)) - {*ALBUM, sheet.name})
+
+
+class RandomStopTest(unittest.TestCase):
+    def stop_at_random(self, sheet, may_leave):
+        """Stops runs writing `sheet` at random moments, STOPS per signal.
+        `may_leave(signal, sheet's bytes, left, leftover's bytes, new sheet)`
+        tells whether what a stop left beside the sheet is allowed."""
+        rng = random.Random(seed())
+        spans = []
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(run_stopped(sheet, harness.TIMEOUT,
+                                         signal.SIGKILL), (0, b"Done.\n"))
+            spans.append(time.monotonic() - started)
+        span = sorted(spans)[1]
+        assert_sheet(self, sheet, "Ann", None, TRACKS)
+        new = sheet.read_bytes()
+        outcomes = collections.Counter()
+        for signal_number in RANDOM_SIGNALS:
+            name = signal.Signals(signal_number).name
+            for stop in range(STOPS):
+                sheet.write_bytes(OLD)
+                # Half anywhere in a run, half near its end, where the
+                # sheet is written and committed.
+                delay = rng.uniform(0 if stop % 2 else 0.75 * span, 1.1 * span)
+                status, out = run_stopped(sheet, delay, signal_number)
+                content = sheet.read_bytes()
+                what = f"{name} after {delay:.4f} s"
+                self.assertIn(content, (OLD, new), what)
+                self.assertIn((status, out), [(0, b"Done.\n"),
+                                              (-signal_number, out)], what)
+                left = others(sheet.parent, sheet)
+                for extra in left:
+                    self.assertTrue(may_leave(
+                        signal_number, content, left,
+                        (sheet.parent / extra).read_bytes(), new),
+                        f"{what} left {left}")
+                    os.unlink(sheet.parent / extra)
+                if sheet.parent != album:
+                    self.assertEqual(others(album, sheet), [], what)
+                outcomes[name, "finished" if status == 0 else "stopped",
+                         "new" if content == new else "old",
+                         "left a file" if left else "clean"] += 1
+        os.unlink(sheet)
+        print(f"a whole run: {span:.3f} s; outcomes: "
+              + ", ".join(f"{' '.join(key)}: {count}"
+                          for key, count in sorted(outcomes.items())),
+              file=sys.stderr)
+
+    def test_a_sheet_without_a_name(self):
+        def may_leave(signal_number, content, left, leftover, new):
+            # Only a SIGKILL between the link and the rename: the finished
+            # sheet under its hidden name, the old one still in place.
+            return (signal_number == signal.SIGKILL and content == OLD
+                    and len(left) == 1 and TEMPORARY.match(left[0])
+                    and leftover == new)
+        # The sheet beside the tracks, as a user writes it.
+        self.stop_at_random(album / "album.cue", may_leave)
+
+    def test_a_named_temporary_file(self):
+        def may_leave(signal_number, content, left, leftover, new):
+            # A SIGKILL before the rename; a caught signal removes it.
+            return (signal_number == signal.SIGKILL and len(left) == 1
+                    and TEMPORARY.match(left[0]))
+        with without_unnamed_files() as out:
+            self.stop_at_random(out / "album.cue", may_leave)
+
+
+SMALL, _ = numbered_album(2)
+STEP_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+# The calls that hold stops back around creating, moving or removing a name.
+HOLD = re.compile(r"rt_sigprocmask\(SIG_(BLOCK|UNBLOCK), \[HUP INT TERM\]")
+
+
+def takes_effect(calls, start, signal_number):
+    """The index of the call at whose end a signal, sent as call `start`
+    begins, ends the run: SIGKILL at once, a caught signal once stops are no
+    longer held."""
+    held = False
+    for index, (_, _, line) in enumerate(calls):
+        match = HOLD.search(line)
+        if match:
+            held = match[1] == "BLOCK"
+        if index >= start and (signal_number == signal.SIGKILL or not held):
+            return index
+    raise AssertionError("stops are still held when the run ends")
+
+
+def same_call(line):
+    """A traced call by its name and first argument, without what changes
+    from run to run: numbers (descriptors, inodes) and temporary names."""
+    call = re.match(r"^(?:\d+\s+)?(\w+\([^,)]*)", line)[1]
+    return re.sub(r"\d+", "N", re.sub(r"\.velumir-\w{6}", ".velumir-X", call))
+
+
+class CommitStopTest(unittest.TestCase):
+    """A signal right after each step of writing and committing the sheet:
+    strace sends it as the next call begins. What must be on disk then
+    follows from the trace of a whole run."""
+
+    def stop_after_each_step(self, d, sheet_dir):
+        sheet = sheet_dir / "album.cue"
+        populate(d, SMALL)
+        sheet.write_bytes(OLD)  # every run below starts from it
+        result, calls = traced(d, [sheet], "all")
+        self.assertEqual(result.lines, ["Done."])
+        new = sheet.read_bytes()
+        steps = dict(commit_steps(calls, sheet_dir))
+        # Where a hidden name stands: from its creation or link on, up to
+        # the rename.
+        named = steps.get("link", steps["create"])
+        for kind, index in steps.items():
+            if kind == "Done.":
+                continue  # the run ends right after it anyway
+            for signal_number in STEP_SIGNALS:
+                name = signal.Signals(signal_number).name
+                with self.subTest(after=kind, signal=name):
+                    sheet.write_bytes(OLD)
+                    call, when = ordinal(calls, index + 1)
+                    result, hit = run_injected(self, d, [sheet], call, when,
+                                               f"signal={name}")
+                    self.assertEqual(same_call(hit),
+                                     same_call(calls[index + 1][2]))
+                    self.assertEqual(result.status, -signal_number)
+                    end = takes_effect(calls, index + 1, signal_number)
+                    renamed = steps["rename"] <= end
+                    self.assertEqual(sheet.read_bytes(), new if renamed else OLD)
+                    left = others(sheet_dir, sheet)
+                    if (signal_number == signal.SIGKILL and named <= end
+                            and not renamed):
+                        self.assertEqual(len(left), 1)
+                        self.assertRegex(left[0], TEMPORARY)
+                        os.unlink(sheet_dir / left[0])
+                    else:
+                        self.assertEqual(left, [])
+
+    def test_a_sheet_without_a_name(self):
+        require_strace()
+        with scratch() as d:
+            (d / "out").mkdir()
+            self.stop_after_each_step(d, d / "out")
+
+    def test_a_named_temporary_file(self):
+        require_strace()
+        with scratch() as d, without_unnamed_files() as out:
+            self.stop_after_each_step(d, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
