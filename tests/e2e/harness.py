@@ -13,11 +13,13 @@ import collections
 import contextlib
 import os
 import pathlib
+import random
 import shlex
 import shutil
 import stat
 import struct
 import subprocess
+import sys
 import tempfile
 
 from platforms import PLATFORM, decode, require, require_name, text
@@ -71,6 +73,15 @@ def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
         raise AssertionError(f"output does not end with a line end: {out!r}")
     lines = [decode(line) for line in out.split(STDOUT_EOL)[:-1]]
     return Result(proc.returncode, lines, proc.stderr)
+
+
+def crash_seed():
+    """The seed of a test's random moments: VELUMIR_CRASH_SEED repeats an
+    earlier run's, which is printed to stderr."""
+    value = os.environ.get("VELUMIR_CRASH_SEED")
+    value = int(value) if value else random.randrange(2 ** 32)
+    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
+    return value
 
 
 # --- scratch directories and their contents ---------------------------------

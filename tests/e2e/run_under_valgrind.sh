@@ -4,7 +4,7 @@
 # that run exit with 99, which fails its test. No vgdb: its FIFOs in /tmp
 # would outlive the runs that the crash tests kill, and writing its shared
 # memory file fails under the file size limit of the write-failure tests.
-# test_stops.py stays out: it stops hundreds of runs of a 12,000-track
+# test_stops.py stays out: it stops hundreds of runs of a 20,000-track
 # album, each of which takes seconds under valgrind, and a stopped run ends
 # before valgrind's leak check could say anything.
 #   usage: tests/e2e/run_under_valgrind.sh path/to/velumir

@@ -1,15 +1,20 @@
 """Runs stopped from outside (SIGKILL, SIGINT, SIGTERM, SIGHUP) leave the
 album's tracks and the old or the complete new sheet, and nothing else.
 
-Where the sheet's file system takes files without a name, the sheet has
-none until the commit, so even SIGKILL leaves nothing but in the commit's
-own few calls (link, close, rename). Where it refuses them (a FUSE mirror
-stands in for vfat and network file systems) the hidden temporary file is
-removed by the run when a signal stops it; SIGKILL cannot be caught and may
-leave it.
+Linux: where the sheet's file system takes files without a name, the sheet
+has none until the commit, so even SIGKILL leaves nothing but in the
+commit's own few calls (link, close, rename). Where it refuses them (a FUSE
+mirror stands in for vfat and network file systems) the hidden temporary
+file is removed by the run when a signal stops it; SIGKILL cannot be caught
+and may leave it.
 
-Stops fall at random moments over a whole run, and on purpose right after
-each call of the commit. VELUMIR_CRASH_SEED repeats the random moments of an
+Windows (under Wine, the signals sent to the Wine process): the system
+deletes the temporary file when the process ends, however it ends; only a
+kill between the commit's link and move may leave the second name.
+
+Stops fall at random moments over a whole run (half of them near its end,
+where the sheet is written and committed) and, on Linux, right after each
+call of the commit. VELUMIR_CRASH_SEED repeats the random moments of an
 earlier run; the seed in use is printed to stderr with the outcomes.
 
 Not run under valgrind (run_under_valgrind.sh): a run there takes many
@@ -29,21 +34,26 @@ import unittest
 import harness
 from faults import (commit_steps, ordinal, require_strace, run_injected,
                     skip_unless_posix, traced, without_unnamed_files)
-from harness import assert_sheet, numbered_album, populate, scratch
+from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
+                     populate, scratch)
+from platforms import NAME as PLATFORM_NAME
 
-# A run takes a fifth of a second or more.
-ALBUM, TRACKS = numbered_album(12000)
+# A run takes a fifth of a second or more; under Wine, where each file costs
+# far more, a second or more.
+WINE = PLATFORM_NAME == "windows"
+ALBUM, TRACKS = numbered_album(800 if WINE else 20000)
 OLD = b"REM edited by hand\n" * 100
-STOPS = 40  # per signal
+STOPS = 10 if WINE else 40  # per signal
 RANDOM_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM)
-TEMPORARY = re.compile(r"^\.velumir-\w{6}$")
+DONE = b"Done." + STDOUT_EOL
+WINE_CLEANUP = 5  # seconds
+TEMPORARY = re.compile(r"^\.velumir-\w{6}(?:\.tmp)?$")
 _module = contextlib.ExitStack()
 album = None  # the directory holding ALBUM, made once for the module
 
 
 def setUpModule():
     global album
-    skip_unless_posix()
     album = _module.enter_context(scratch())
     populate(album, ALBUM)
 
@@ -52,18 +62,12 @@ def tearDownModule():
     _module.close()
 
 
-def seed():
-    value = os.environ.get("VELUMIR_CRASH_SEED")
-    value = int(value) if value else random.randrange(2 ** 32)
-    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
-    return value
-
-
 def run_stopped(sheet, delay, signal_number):
     """Run the tool on `sheet` in the album, sending the signal after
     `delay` seconds unless it has ended by then; (status, output)."""
+    name = sheet.name if sheet.parent == album else str(sheet)
     proc = subprocess.Popen(
-        harness.WRAPPER + [harness.BIN, str(sheet)], cwd=album,
+        harness.WRAPPER + [harness.BIN, name], cwd=album,
         env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
@@ -79,19 +83,39 @@ def others(directory, sheet):
     return sorted(set(os.listdir(directory)) - {*ALBUM, sheet.name})
 
 
+def left_behind(directory, sheet):
+    """What a stopped run left in `directory` besides the tracks and the
+    sheet. The wineserver closes a stopped process's handles, and so
+    deletes its temporary file, a moment after the process has ended: under
+    Wine that moment is waited for."""
+    deadline = time.monotonic() + (WINE_CLEANUP if WINE else 0)
+    while (left := others(directory, sheet)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return left
+
+
+def in_commit_window(signal_number, content, left, leftover, new):
+    """Only a kill between the commit's link and its move: the finished
+    sheet under its hidden name, the old one still in place."""
+    return (signal_number == signal.SIGKILL and content == OLD
+            and len(left) == 1 and TEMPORARY.match(left[0])
+            and leftover == new)
+
+
 class RandomStopTest(unittest.TestCase):
     def stop_at_random(self, sheet, may_leave):
         """Stops runs writing `sheet` at random moments, STOPS per signal.
         `may_leave(signal, sheet's bytes, left, leftover's bytes, new sheet)`
         tells whether what a stop left beside the sheet is allowed."""
-        rng = random.Random(seed())
+        rng = random.Random(crash_seed())
         spans = []
         for _ in range(3):
             started = time.monotonic()
             self.assertEqual(run_stopped(sheet, harness.TIMEOUT,
-                                         signal.SIGKILL), (0, b"Done.\n"))
+                                         signal.SIGKILL), (0, DONE))
             spans.append(time.monotonic() - started)
-        span = sorted(spans)[1]
+        # Runs vary, under Wine by half: from the shortest to the longest.
+        shortest, longest = min(spans), max(spans)
         assert_sheet(self, sheet, "Ann", None, TRACKS)
         new = sheet.read_bytes()
         outcomes = collections.Counter()
@@ -99,16 +123,20 @@ class RandomStopTest(unittest.TestCase):
             name = signal.Signals(signal_number).name
             for stop in range(STOPS):
                 sheet.write_bytes(OLD)
-                # Half anywhere in a run, half near its end, where the
-                # sheet is written and committed.
-                delay = rng.uniform(0 if stop % 2 else 0.75 * span, 1.1 * span)
+                low = 0 if stop % 2 else 0.75 * shortest
+                delay = rng.uniform(low, 1.1 * longest)
                 status, out = run_stopped(sheet, delay, signal_number)
                 content = sheet.read_bytes()
                 what = f"{name} after {delay:.4f} s"
                 self.assertIn(content, (OLD, new), what)
-                self.assertIn((status, out), [(0, b"Done.\n"),
-                                              (-signal_number, out)], what)
-                left = others(sheet.parent, sheet)
+                if out == DONE:
+                    # The signal may still come as the run exits.
+                    self.assertEqual(content, new, what)
+                    self.assertIn(status, (0, -signal_number), what)
+                elif not WINE:
+                    # Wine ends a process on SIGINT with a status of its own.
+                    self.assertEqual(status, -signal_number, what)
+                left = left_behind(sheet.parent, sheet)
                 for extra in left:
                     self.assertTrue(may_leave(
                         signal_number, content, left,
@@ -117,30 +145,26 @@ class RandomStopTest(unittest.TestCase):
                     os.unlink(sheet.parent / extra)
                 if sheet.parent != album:
                     self.assertEqual(others(album, sheet), [], what)
-                outcomes[name, "finished" if status == 0 else "stopped",
+                outcomes[name, "finished" if out == DONE else "stopped",
                          "new" if content == new else "old",
                          "left a file" if left else "clean"] += 1
         os.unlink(sheet)
-        print(f"a whole run: {span:.3f} s; outcomes: "
+        print(f"a whole run: {shortest:.3f} to {longest:.3f} s; outcomes: "
               + ", ".join(f"{' '.join(key)}: {count}"
                           for key, count in sorted(outcomes.items())),
               file=sys.stderr)
 
-    def test_a_sheet_without_a_name(self):
-        def may_leave(signal_number, content, left, leftover, new):
-            # Only a SIGKILL between the link and the rename: the finished
-            # sheet under its hidden name, the old one still in place.
-            return (signal_number == signal.SIGKILL and content == OLD
-                    and len(left) == 1 and TEMPORARY.match(left[0])
-                    and leftover == new)
-        # The sheet beside the tracks, as a user writes it.
-        self.stop_at_random(album / "album.cue", may_leave)
+    def test_the_sheet_beside_the_tracks(self):
+        # As a user writes it: on Linux a file without a name until the
+        # commit, on Windows one that the system deletes.
+        self.stop_at_random(album / "album.cue", in_commit_window)
 
-    def test_a_named_temporary_file(self):
+    def test_a_file_system_without_unnamed_files(self):
         def may_leave(signal_number, content, left, leftover, new):
             # A SIGKILL before the rename; a caught signal removes it.
             return (signal_number == signal.SIGKILL and len(left) == 1
                     and TEMPORARY.match(left[0]))
+        skip_unless_posix()
         with without_unnamed_files() as out:
             self.stop_at_random(out / "album.cue", may_leave)
 
@@ -215,14 +239,16 @@ class CommitStopTest(unittest.TestCase):
                     else:
                         self.assertEqual(left, [])
 
-    def test_a_sheet_without_a_name(self):
+    def setUp(self):
+        skip_unless_posix()
         require_strace()
+
+    def test_a_sheet_without_a_name(self):
         with scratch() as d:
             (d / "out").mkdir()
             self.stop_after_each_step(d, d / "out")
 
     def test_a_named_temporary_file(self):
-        require_strace()
         with scratch() as d, without_unnamed_files() as out:
             self.stop_after_each_step(d, out)
 
