@@ -114,8 +114,8 @@ class RandomStopTest(unittest.TestCase):
             self.assertEqual(run_stopped(sheet, harness.TIMEOUT,
                                          signal.SIGKILL), (0, DONE))
             spans.append(time.monotonic() - started)
-        # Runs vary, under Wine by half: from the shortest to the longest.
-        shortest, longest = min(spans), max(spans)
+        # Runs vary, under Wine by half.
+        shortest, typical = min(spans), sorted(spans)[1]
         assert_sheet(self, sheet, "Ann", None, TRACKS)
         new = sheet.read_bytes()
         outcomes = collections.Counter()
@@ -124,7 +124,7 @@ class RandomStopTest(unittest.TestCase):
             for stop in range(STOPS):
                 sheet.write_bytes(OLD)
                 low = 0 if stop % 2 else 0.75 * shortest
-                delay = rng.uniform(low, 1.1 * longest)
+                delay = rng.uniform(low, 1.05 * typical)
                 status, out = run_stopped(sheet, delay, signal_number)
                 content = sheet.read_bytes()
                 what = f"{name} after {delay:.4f} s"
@@ -149,7 +149,7 @@ class RandomStopTest(unittest.TestCase):
                          "new" if content == new else "old",
                          "left a file" if left else "clean"] += 1
         os.unlink(sheet)
-        print(f"a whole run: {shortest:.3f} to {longest:.3f} s; outcomes: "
+        print(f"a whole run: {shortest:.3f} s or more; outcomes: "
               + ", ".join(f"{' '.join(key)}: {count}"
                           for key, count in sorted(outcomes.items())),
               file=sys.stderr)
@@ -220,6 +220,8 @@ class CommitStopTest(unittest.TestCase):
             for signal_number in STEP_SIGNALS:
                 name = signal.Signals(signal_number).name
                 with self.subTest(after=kind, signal=name):
+                    for extra in others(sheet_dir, sheet):
+                        os.unlink(sheet_dir / extra)  # an earlier failure's
                     sheet.write_bytes(OLD)
                     call, when = ordinal(calls, index + 1)
                     result, hit = run_injected(self, d, [sheet], call, when,
