@@ -104,7 +104,8 @@ def in_commit_window(signal_number, content, left, leftover, new):
 
 class RandomStopTest(unittest.TestCase):
     def stop_at_random(self, sheet, may_leave):
-        """Stops runs writing `sheet` at random moments, STOPS per signal.
+        """Stops runs writing `sheet` at random moments until STOPS runs per
+        signal have been stopped (runs that finish first count apart).
         `may_leave(signal, sheet's bytes, left, leftover's bytes, new sheet)`
         tells whether what a stop left beside the sheet is allowed."""
         rng = random.Random(crash_seed())
@@ -121,38 +122,50 @@ class RandomStopTest(unittest.TestCase):
         outcomes = collections.Counter()
         for signal_number in RANDOM_SIGNALS:
             name = signal.Signals(signal_number).name
-            for stop in range(STOPS):
-                sheet.write_bytes(OLD)
-                low = 0 if stop % 2 else 0.75 * shortest
+            stopped = 0
+            for attempt in range(3 * STOPS):
+                if stopped == STOPS:
+                    break
+                # Half anywhere in a run, half near its end, where the
+                # sheet is written and committed.
+                low = 0 if attempt % 2 else 0.75 * shortest
                 delay = rng.uniform(low, 1.05 * typical)
-                status, out = run_stopped(sheet, delay, signal_number)
-                content = sheet.read_bytes()
-                what = f"{name} after {delay:.4f} s"
-                self.assertIn(content, (OLD, new), what)
-                if out == DONE:
-                    # The signal may still come as the run exits.
-                    self.assertEqual(content, new, what)
-                    self.assertIn(status, (0, -signal_number), what)
-                elif not WINE:
-                    # Wine ends a process on SIGINT with a status of its own.
-                    self.assertEqual(status, -signal_number, what)
-                left = left_behind(sheet.parent, sheet)
-                for extra in left:
-                    self.assertTrue(may_leave(
-                        signal_number, content, left,
-                        (sheet.parent / extra).read_bytes(), new),
-                        f"{what} left {left}")
-                    os.unlink(sheet.parent / extra)
-                if sheet.parent != album:
-                    self.assertEqual(others(album, sheet), [], what)
-                outcomes[name, "finished" if out == DONE else "stopped",
-                         "new" if content == new else "old",
-                         "left a file" if left else "clean"] += 1
+                outcome = self.stop_once(sheet, new, delay, signal_number,
+                                         may_leave)
+                outcomes[(name, *outcome)] += 1
+                stopped += outcome[0] == "stopped"
+            self.assertEqual(stopped, STOPS, f"{name}: most runs ended first")
         os.unlink(sheet)
         print(f"a whole run: {shortest:.3f} s or more; outcomes: "
               + ", ".join(f"{' '.join(key)}: {count}"
                           for key, count in sorted(outcomes.items())),
               file=sys.stderr)
+
+    def stop_once(self, sheet, new, delay, signal_number, may_leave):
+        """One run stopped after `delay`, checked; its outcome."""
+        sheet.write_bytes(OLD)
+        status, out = run_stopped(sheet, delay, signal_number)
+        content = sheet.read_bytes()
+        what = f"{signal.Signals(signal_number).name} after {delay:.4f} s"
+        self.assertIn(content, (OLD, new), what)
+        if out == DONE:
+            # The signal may still come as the run exits.
+            self.assertEqual(content, new, what)
+            self.assertIn(status, (0, -signal_number), what)
+        elif not WINE:
+            # Wine ends a process on SIGINT with a status of its own.
+            self.assertEqual(status, -signal_number, what)
+        left = left_behind(sheet.parent, sheet)
+        for extra in left:
+            self.assertTrue(may_leave(signal_number, content, left,
+                                      (sheet.parent / extra).read_bytes(),
+                                      new), f"{what} left {left}")
+            os.unlink(sheet.parent / extra)
+        if sheet.parent != album:
+            self.assertEqual(others(album, sheet), [], what)
+        return ("finished" if out == DONE else "stopped",
+                "new" if content == new else "old",
+                "left a file" if left else "clean")
 
     def test_the_sheet_beside_the_tracks(self):
         # As a user writes it: on Linux a file without a name until the
