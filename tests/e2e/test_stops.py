@@ -224,9 +224,6 @@ class CommitStopTest(unittest.TestCase):
         self.assertEqual(result.lines, ["Done."])
         new = sheet.read_bytes()
         steps = dict(commit_steps(calls, sheet_dir))
-        # Where a hidden name stands: from its creation or link on, up to
-        # the rename.
-        named = steps.get("link", steps["create"])
         for kind, index in steps.items():
             if kind == "Done.":
                 continue  # the run ends right after it anyway
@@ -236,23 +233,31 @@ class CommitStopTest(unittest.TestCase):
                     for extra in others(sheet_dir, sheet):
                         os.unlink(sheet_dir / extra)  # an earlier failure's
                     sheet.write_bytes(OLD)
-                    call, when = ordinal(calls, index + 1)
-                    result, hit = run_injected(self, d, [sheet], call, when,
-                                               f"signal={name}")
-                    self.assertEqual(same_call(hit),
-                                     same_call(calls[index + 1][2]))
-                    self.assertEqual(result.status, -signal_number)
-                    end = takes_effect(calls, index + 1, signal_number)
-                    renamed = steps["rename"] <= end
-                    self.assertEqual(sheet.read_bytes(), new if renamed else OLD)
-                    left = others(sheet_dir, sheet)
-                    if (signal_number == signal.SIGKILL and named <= end
-                            and not renamed):
-                        self.assertEqual(len(left), 1)
-                        self.assertRegex(left[0], TEMPORARY)
-                        os.unlink(sheet_dir / left[0])
-                    else:
-                        self.assertEqual(left, [])
+                    self.stop_at(d, sheet, calls, steps, index + 1,
+                                 signal_number, new)
+
+    def stop_at(self, d, sheet, calls, steps, start, signal_number, new):
+        """Sends the signal as call `start` of the whole run's `calls`
+        begins and checks what is on disk afterwards."""
+        call, when = ordinal(calls, start)
+        result, hit = run_injected(
+            self, d, [sheet], call, when,
+            f"signal={signal.Signals(signal_number).name}")
+        self.assertEqual(same_call(hit), same_call(calls[start][2]))
+        self.assertEqual(result.status, -signal_number)
+        end = takes_effect(calls, start, signal_number)
+        renamed = steps["rename"] <= end
+        self.assertEqual(sheet.read_bytes(), new if renamed else OLD)
+        # A hidden name stands from its creation or link up to the rename;
+        # only SIGKILL cannot remove it.
+        named = steps.get("link", steps["create"]) <= end and not renamed
+        left = others(sheet.parent, sheet)
+        if named and signal_number == signal.SIGKILL:
+            self.assertEqual(len(left), 1)
+            self.assertRegex(left[0], TEMPORARY)
+            os.unlink(sheet.parent / left[0])
+        else:
+            self.assertEqual(left, [])
 
     def setUp(self):
         skip_unless_posix()
