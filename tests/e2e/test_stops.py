@@ -64,7 +64,9 @@ def tearDownModule():
 
 def run_stopped(sheet, delay, signal_number):
     """Run the tool on `sheet` in the album, sending the signal after
-    `delay` seconds unless it has ended by then; (status, output)."""
+    `delay` seconds unless it has ended by then; (status, output, seconds
+    the run took)."""
+    started = time.monotonic()
     name = sheet.name if sheet.parent == album else str(sheet)
     proc = subprocess.Popen(
         harness.WRAPPER + [harness.BIN, name], cwd=album,
@@ -75,7 +77,7 @@ def run_stopped(sheet, delay, signal_number):
     except subprocess.TimeoutExpired:
         proc.send_signal(signal_number)
         out, _ = proc.communicate(timeout=harness.TIMEOUT)
-    return proc.returncode, out
+    return proc.returncode, out, time.monotonic() - started
 
 
 def others(directory, sheet):
@@ -111,11 +113,12 @@ class RandomStopTest(unittest.TestCase):
         rng = random.Random(crash_seed())
         spans = []
         for _ in range(3):
-            started = time.monotonic()
-            self.assertEqual(run_stopped(sheet, harness.TIMEOUT,
-                                         signal.SIGKILL), (0, DONE))
-            spans.append(time.monotonic() - started)
-        # Runs vary, under Wine by half.
+            status, out, span = run_stopped(sheet, harness.TIMEOUT,
+                                            signal.SIGKILL)
+            self.assertEqual((status, out), (0, DONE))
+            spans.append(span)
+        # Runs vary, under Wine by half and more; a run that ends before
+        # its signal shows they have become shorter.
         shortest, typical = min(spans), sorted(spans)[1]
         assert_sheet(self, sheet, "Ann", None, TRACKS)
         new = sheet.read_bytes()
@@ -123,17 +126,19 @@ class RandomStopTest(unittest.TestCase):
         for signal_number in RANDOM_SIGNALS:
             name = signal.Signals(signal_number).name
             stopped = 0
-            for attempt in range(3 * STOPS):
+            for attempt in range(4 * STOPS):
                 if stopped == STOPS:
                     break
                 # Half anywhere in a run, half near its end, where the
                 # sheet is written and committed.
                 low = 0 if attempt % 2 else 0.75 * shortest
                 delay = rng.uniform(low, 1.05 * typical)
-                outcome = self.stop_once(sheet, new, delay, signal_number,
-                                         may_leave)
+                outcome, span = self.stop_once(sheet, new, delay,
+                                               signal_number, may_leave)
                 outcomes[(name, *outcome)] += 1
                 stopped += outcome[0] == "stopped"
+                if outcome[0] == "finished":
+                    shortest, typical = min(shortest, span), min(typical, span)
             self.assertEqual(stopped, STOPS, f"{name}: most runs ended first")
         os.unlink(sheet)
         print(f"a whole run: {shortest:.3f} s or more; outcomes: "
@@ -142,9 +147,9 @@ class RandomStopTest(unittest.TestCase):
               file=sys.stderr)
 
     def stop_once(self, sheet, new, delay, signal_number, may_leave):
-        """One run stopped after `delay`, checked; its outcome."""
+        """One run stopped after `delay`, checked; its outcome and length."""
         sheet.write_bytes(OLD)
-        status, out = run_stopped(sheet, delay, signal_number)
+        status, out, span = run_stopped(sheet, delay, signal_number)
         content = sheet.read_bytes()
         what = f"{signal.Signals(signal_number).name} after {delay:.4f} s"
         self.assertIn(content, (OLD, new), what)
@@ -165,7 +170,7 @@ class RandomStopTest(unittest.TestCase):
             self.assertEqual(others(album, sheet), [], what)
         return ("finished" if out == DONE else "stopped",
                 "new" if content == new else "old",
-                "left a file" if left else "clean")
+                "left a file" if left else "clean"), span
 
     def test_the_sheet_beside_the_tracks(self):
         # As a user writes it: on Linux a file without a name until the
