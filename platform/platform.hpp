@@ -96,9 +96,13 @@ int convert_to_code_page(const uint16_t* units, size_t count, std::string& out);
 
 // ---- Writing a sheet --------------------------------------------------------
 
-// A sheet under construction: a hidden temporary file beside its final name,
-// moved onto that name by commit_sheet only when complete. Destroying an
-// uncommitted sheet removes the temporary file, so no path leaves one behind.
+// A sheet under construction, moved onto its final name by commit_sheet
+// only when complete. Until then it is a file without a name where the
+// system allows one (Linux), otherwise a hidden temporary file beside the
+// name that the system deletes when the run ends (Windows) or that the run
+// removes when stopped by a signal (other POSIX file systems). Destroying an
+// uncommitted sheet removes the temporary file, so no path leaves one
+// behind. One sheet at a time.
 struct SheetFile {
     SheetFile() = default;
     SheetFile(const SheetFile&) = delete;
@@ -106,9 +110,9 @@ struct SheetFile {
     ~SheetFile();
 
     std::FILE* stream = nullptr;  // text mode
-    std::string temp_path;
-    std::string final_path;  // the name, with links followed
-    FileId existing;         // the file the name names now, if any
+    std::string temp_path;        // the temporary name, while one stands
+    std::string final_path;       // the name, with links followed
+    FileId existing;              // the file the name names now, if any
     bool replaces = false;
 };
 
@@ -117,8 +121,11 @@ struct SheetFile {
 // be made beside it.
 int begin_sheet(const char* name, SheetFile& sheet);
 
-// Flushes, closes and moves the sheet onto its name; -1 on any failure,
-// with the temporary file removed and the name untouched.
+// Flushes the sheet to disk, closes it, moves it onto its name and makes the
+// move itself lasting (the directory synced). -1 on any failure, with the
+// temporary file removed and the name untouched, except in one case: when
+// only making the move lasting failed, the new sheet is in place but may not
+// survive a power cut.
 int commit_sheet(SheetFile& sheet);
 
 // Closes and removes the temporary file; harmless when already done.

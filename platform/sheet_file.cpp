@@ -13,15 +13,15 @@ SheetFile::~SheetFile()
 int commit_sheet(SheetFile& sheet)
 {
     std::FILE* stream = sheet.stream;
-    sheet.stream = nullptr;
     bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
     ok = sync_to_disk(stream) == 0 && ok;
+    ok = ok && name_sheet(sheet) == 0;
+    sheet.stream = nullptr;
     ok = std::fclose(stream) == 0 && ok;
     if (!ok || move_into_place(sheet) != 0) {
         discard_sheet(sheet);
         return -1;
     }
-    sheet.temp_path.clear();
     return 0;
 }
 
@@ -30,7 +30,9 @@ void discard_sheet(SheetFile& sheet)
     if (sheet.stream != nullptr)
         std::fclose(sheet.stream);
     sheet.stream = nullptr;
+    StopGuard guard;
     if (!sheet.temp_path.empty())
         std::remove(sheet.temp_path.c_str());
+    remove_on_stop(nullptr);
     sheet.temp_path.clear();
 }

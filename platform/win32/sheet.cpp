@@ -2,13 +2,19 @@
 // ends) to a hidden temporary file beside its name (".velumir-XXXXXX.tmp", which
 // the scan passes over as hidden and no pattern matches) and moved onto the
 // name only when complete, so whatever had the name before survives every
-// failure.
+// failure. The move writes through to the disk before it returns.
+//
+// The temporary file is deleted by the system when its handle closes, also
+// when the process is killed outright. The commit first gives the finished
+// file a second hidden name, which outlives the handle, and moves that name
+// onto the sheet's.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
@@ -39,17 +45,30 @@ int inspect_existing(SheetFile& sheet)
     return 0;
 }
 
+std::string directory_of(const std::string& path)
+{
+    return path.substr(0, path.find_last_of("\\/"));
+}
+
+// Short, so that a sheet whose path nearly fills the system's path limit
+// still finds room for its temporary file.
+std::string temp_name(const std::string& directory, int attempt)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06lx",
+                  (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) & 0xFFFFFFul);
+    return directory + "\\.velumir-" + suffix + ".tmp";
+}
+
+// Deleted on close; shared for deleting, so that a stop can remove it by
+// name and the commit can link it.
 HANDLE create_temp(const std::string& directory, std::string& path)
 {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        // Short, so that a sheet whose path nearly fills the system's path
-        // limit still finds room for its temporary file.
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%06lx",
-                      (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) & 0xFFFFFFul);
-        path = directory + "\\.velumir-" + suffix + ".tmp";
-        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+        path = temp_name(directory, attempt);
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                          nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return handle;
     }
@@ -67,11 +86,16 @@ int begin_sheet(const char* name, SheetFile& sheet)
         return -1;
     if (inspect_existing(sheet) != 0)
         return -1;
+    watch_for_stops();
     std::string temp;
-    const HANDLE handle = create_temp(sheet.final_path.substr(0, slash), temp);
+    const HANDLE handle = create_temp(directory_of(sheet.final_path), temp);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
-    sheet.temp_path = temp;
+    {
+        StopGuard guard;
+        sheet.temp_path = std::move(temp);
+        remove_on_stop(sheet.temp_path.c_str());
+    }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
     if (fd == -1) {
         CloseHandle(handle);
@@ -92,13 +116,34 @@ int sync_to_disk(std::FILE* stream)
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) ? 0 : -1;
 }
 
-int move_into_place(const SheetFile& sheet)
+int name_sheet(SheetFile& sheet)
+{
+    const std::string directory = directory_of(sheet.final_path);
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string link = temp_name(directory, attempt);
+        StopGuard guard;
+        if (CreateHardLinkA(link.c_str(), sheet.temp_path.c_str(), nullptr)) {
+            // The first name goes with the handle.
+            sheet.temp_path = std::move(link);
+            remove_on_stop(sheet.temp_path.c_str());
+            return 0;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return -1;
+    }
+    return -1;
+}
+
+int move_into_place(SheetFile& sheet)
 {
     // The finished sheet must not stay hidden from the user.
     if (!SetFileAttributesA(sheet.temp_path.c_str(), FILE_ATTRIBUTE_NORMAL))
         return -1;
-    return MoveFileExA(sheet.temp_path.c_str(), sheet.final_path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : -1;
+    StopGuard guard;
+    if (!MoveFileExA(sheet.temp_path.c_str(), sheet.final_path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return -1;
+    remove_on_stop(nullptr);
+    sheet.temp_path.clear();
+    return 0;
 }

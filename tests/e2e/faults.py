@@ -12,6 +12,7 @@ valgrind, which strace traces together with the tool, looks for leaks on
 these paths when it is the wrapper.
 """
 import contextlib
+import errno
 import functools
 import os
 import re
@@ -216,3 +217,118 @@ def _hit(log, name, ordinal):
     if len(calls) < ordinal:
         raise AssertionError(f"the run made only {len(calls)} {name} calls")
     return calls[ordinal - 1]
+
+
+def traced(d, args, syscalls):
+    """Run the tool in `d` under strace, tracing `syscalls`.
+
+    Returns the result and (pid, call, whole line) of every traced call.
+    """
+    with tempfile.TemporaryDirectory() as logs:
+        log = os.path.join(logs, "trace")
+        with _traced(log, "-e", f"trace={syscalls}"):
+            result = harness.run(d, *args, env=_untraced_env())
+        return result, _calls(log)
+
+
+# --- the commit of a sheet ---------------------------------------------------
+
+COMMIT_CALLS = ("?open,openat,write,fsync,fdatasync,close,?link,linkat,"
+                "?rename,?renameat,renameat2")
+
+
+def commit_steps(calls, directory):
+    """The steps of writing and committing the sheet album.cue in
+    `directory`, in the order of the traced `calls` (COMMIT_CALLS): the
+    creation of the sheet in the making (a refused attempt is none), the writes to it (one step however
+    many), its sync, link and close, the rename onto album.cue, the
+    directory's sync and "Done.". Each step is (kind, index of its first
+    call in `calls`)."""
+    place = re.escape(str(directory))
+    sheet = rf"\(\d+<{place}/(?:#\d+>\(deleted\)|\.velumir-\w{{6}}>)"
+    kinds = [
+        ("create", r"(?:O_TMPFILE|\.velumir-\w{6}\", O_RDWR\|O_CREAT).* = \d"),
+        ("write", rf"^write{sheet}"),
+        ("sync sheet", rf"^f(?:data)?sync{sheet}"),
+        ("link", r"^linkat?\(.*\.velumir-\w{6}\"?, "),
+        ("close", rf"^close{sheet}"),
+        ("rename", r"^rename(?:at2?)?\(.*\.velumir-\w{6}\", .*album\.cue\""),
+        ("sync directory", rf"^f(?:data)?sync\(\d+<{place}>\)"),
+        ("Done.", r'^write\(1<.*"Done\.\\n"'),
+    ]
+    found = []
+    for index, (_, _, line) in enumerate(calls):
+        line = re.sub(r"^\d+\s+", "", line)
+        kind = next((kind for kind, pattern in kinds
+                     if re.search(pattern, line)), None)
+        if kind and not (kind == "write" and found
+                         and found[-1][0] == "write"):
+            found.append((kind, index))
+    return found
+
+
+def ordinal(calls, index):
+    """The name of call `index` of `calls` and its ordinal among the calls of
+    that name, as strace's `when=` counts them."""
+    name = calls[index][1]
+    return name, sum(call == name for _, call, _ in calls[:index + 1])
+
+
+# --- a file system without unnamed files --------------------------------------
+
+MOUNT_TIMEOUT = 10  # seconds
+
+
+def _fuse_problem():
+    if os.geteuid() != 0:
+        return "mounting a FUSE file system needs root"
+    if not os.path.exists("/dev/fuse"):
+        return "no /dev/fuse"
+    if shutil.which("bindfs") is None:
+        return "bindfs (Debian package bindfs) is missing"
+    return None
+
+
+def _wait_for_mount(mount, server):
+    deadline = time.monotonic() + MOUNT_TIMEOUT
+    while not os.path.ismount(mount):
+        if server.poll() is not None or time.monotonic() > deadline:
+            raise AssertionError(f"bindfs did not mount {mount}: "
+                                 f"{server.communicate()[1]!r}")
+        time.sleep(0.01)
+
+
+@contextlib.contextmanager
+def without_unnamed_files():
+    """A scratch directory on a file system that refuses files without a
+    name (O_TMPFILE) with EOPNOTSUPP, as vfat and network file systems do:
+    a FUSE mirror (bindfs) of a fresh directory. Skips the running test where
+    no FUSE file system can be mounted."""
+    problem = _fuse_problem()
+    if problem:
+        raise unittest.SkipTest(problem)
+    with scratch() as source, scratch() as mount:
+        server = subprocess.Popen(["bindfs", "-f", str(source), str(mount)],
+                                  stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        try:
+            _wait_for_mount(mount, server)
+            try:
+                os.close(os.open(mount, os.O_TMPFILE | os.O_WRONLY, 0o600))
+            except OSError as error:
+                if error.errno != errno.EOPNOTSUPP:
+                    raise
+            else:
+                raise AssertionError("bindfs took a file without a name")
+            yield mount
+        finally:
+            if os.path.ismount(mount):
+                subprocess.run(["umount", str(mount)], check=True,
+                               timeout=MOUNT_TIMEOUT)
+            try:
+                server.wait(timeout=MOUNT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                server.terminate()
+                server.wait()
+            server.stderr.close()

@@ -13,10 +13,12 @@ import collections
 import contextlib
 import os
 import pathlib
+import random
 import shlex
 import stat
 import struct
 import subprocess
+import sys
 import tempfile
 
 from platforms import PLATFORM, decode, require, require_name, text
@@ -71,6 +73,15 @@ def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
         raise AssertionError(f"output does not end with a line end: {out!r}")
     lines = [decode(line) for line in out.split(STDOUT_EOL)[:-1]]
     return Result(proc.returncode, lines, proc.stderr)
+
+
+def crash_seed():
+    """The seed of a test's random moments: VELUMIR_CRASH_SEED repeats an
+    earlier run's, which is printed to stderr."""
+    value = os.environ.get("VELUMIR_CRASH_SEED")
+    value = int(value) if value else random.randrange(2 ** 32)
+    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
+    return value
 
 
 # --- scratch directories and their contents ---------------------------------
@@ -205,6 +216,18 @@ def mpc(*blocks):
 def track_file(**fields):
     """A Musepack file with an APE 2.0 tag of the given fields."""
     return mpc(tags(**fields))
+
+
+def numbered_album(count, title="title "):
+    """An album of `count` tracks by Ann, numbered alike in their file names
+    (zero-padded to one width) and their tags: the layout, and the tracks of
+    its sheet."""
+    names = [f"{n:0{len(str(count))}}.mpc" for n in range(1, count + 1)]
+    layout = {name: track_file(title=f"{title}{n}", artist="Ann",
+                               track=str(n))
+              for n, name in enumerate(names, 1)}
+    return layout, [Track(name, f"{title}{n}", "Ann")
+                    for n, name in enumerate(names, 1)]
 
 
 # --- the sheet ------------------------------------------------------------------

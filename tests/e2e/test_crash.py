@@ -17,7 +17,7 @@ import unittest
 
 from faults import skip_unless_posix
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
-                     populate, run, scratch, track_file)
+                     crash_seed, populate, run, scratch, track_file)
 
 TRACK_COUNT = 3000  # so that scanning and writing take a while
 TITLE = "a title long enough to make the sheet span many buffers "
@@ -37,16 +37,9 @@ def setUpModule():
     skip_unless_posix()
 
 
-def seed():
-    value = os.environ.get("VELUMIR_CRASH_SEED")
-    value = int(value) if value else random.randrange(2 ** 32)
-    print(f"\nVELUMIR_CRASH_SEED={value}", file=sys.stderr)
-    return value
-
-
 class CrashTest(unittest.TestCase):
     def test_a_killed_run_leaves_the_old_or_the_new_sheet(self):
-        rng = random.Random(seed())
+        rng = random.Random(crash_seed())
         with scratch() as d:
             populate(d, ALBUM)
             started = time.monotonic()

@@ -23,8 +23,11 @@ LARGE = {f"{n:03}.mpc": track_file(title="t" * 200, track=str(n))
          for n in range(1, 121)}
 OLD = b"REM edited by hand\n"
 
-# A strace line of a call on the hidden temporary sheet.
-ON_SHEET = r"\(\d+<[^>]*/\.velumir-\w{6}>"
+# A strace line of a call on the sheet in the making: a file without a name
+# (where the file system takes one), or the hidden temporary file.
+ON_SHEET = r"\(\d+<[^>]*/(?:#\d+>\(deleted\)|\.velumir-\w{6}>)"
+# The call that creates it.
+CREATES_SHEET = r'O_TMPFILE|"\./\.velumir-'
 RENAMES = "?rename,?renameat,?renameat2"
 OPENS = "?open,openat"
 STATS = "?fstat,?newfstatat,?statx"
@@ -53,11 +56,13 @@ class FailingCallTest(unittest.TestCase):
              "EXDEV", WRITE_FAILED),
             ("rename refused", ALBUM, RENAMES, r"\.velumir-", 1, "EACCES",
              WRITE_FAILED),
-            ("temporary sheet refused", ALBUM, OPENS, r'"\./\.velumir-', 1,
+            ("link of the finished sheet", ALBUM, "linkat", r"\.velumir-", 1,
+             "EIO", WRITE_FAILED),
+            ("temporary sheet refused", ALBUM, OPENS, CREATES_SHEET, 1,
              "EACCES", "Failed to create 'album.cue'"),
             ("temporary sheet: no descriptor left", ALBUM, OPENS,
-             r'"\./\.velumir-', 1, "EMFILE", "Failed to create 'album.cue'"),
-            ("temporary sheet: disk full", ALBUM, OPENS, r'"\./\.velumir-', 1,
+             CREATES_SHEET, 1, "EMFILE", "Failed to create 'album.cue'"),
+            ("temporary sheet: disk full", ALBUM, OPENS, CREATES_SHEET, 1,
              "ENOSPC", "Failed to create 'album.cue'"),
             ("listed file vanished", ALBUM, OPENS, r'"02\.mpc"', 1, "ENOENT",
              "Failed to open '02.mpc'"),

@@ -1,7 +1,7 @@
 // Writing a sheet, as every system does it: the work in progress stands
-// under one extra hidden name beside the sheet and reaches the sheet's own
-// name only through a successful commit; every other ending leaves the
-// directory as it was. What the finished file looks like (modes, line ends,
+// under no name at all or one extra hidden name beside the sheet and reaches
+// the sheet's own name only through a successful commit; every other ending
+// leaves the directory as it was. What the finished file looks like (modes, line ends,
 // attributes) differs by system and is tested beside each system's layer.
 #ifdef _WIN32
 #include <windows.h>
@@ -23,6 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The names the work in progress stands under: none on Linux, whose file
+// systems for scratch directories take files without a name; elsewhere one
+// hidden name.
+#ifdef __linux__
+constexpr size_t kNamesWhileWriting = 0;
+#else
+constexpr size_t kNamesWhileWriting = 1;
+#endif
+
 // Whether the directory search would report `name` as hidden.
 bool is_hidden(const std::string& name)
 {
@@ -37,7 +46,8 @@ bool is_hidden(const std::string& name)
 class Sheet : public fixture::ScratchDirectory {
 protected:
     // Begins `name`, writes `text` and checks the work in progress hides
-    // behind one extra hidden name that no scan would take for a track.
+    // behind no name, or behind extra hidden names that no scan would take
+    // for a track.
     static void begin_and_write(const char* name, SheetFile& sheet, const char* text)
     {
         const std::set<std::string> before = names_in(".");
@@ -47,11 +57,12 @@ protected:
         std::set<std::string> added = names_in(".");
         for (const std::string& old : before)
             added.erase(old);
-        ASSERT_EQ(added.size(), 1u);
-        std::string temp = *added.begin();
-        EXPECT_TRUE(is_hidden(temp)) << temp;
-        std::transform(temp.begin(), temp.end(), temp.begin(), [](unsigned char c) { return std::tolower(c); });
-        EXPECT_TRUE(!temp.ends_with(".mpc") && !temp.ends_with(".mp+")) << temp;
+        ASSERT_EQ(added.size(), kNamesWhileWriting);
+        for (std::string temp : added) {
+            EXPECT_TRUE(is_hidden(temp)) << temp;
+            std::transform(temp.begin(), temp.end(), temp.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_TRUE(!temp.ends_with(".mpc") && !temp.ends_with(".mp+")) << temp;
+        }
     }
 };
 

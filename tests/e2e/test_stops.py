@@ -1,0 +1,282 @@
+"""Runs stopped from outside (SIGKILL, SIGINT, SIGTERM, SIGHUP) leave the
+album's tracks and the old or the complete new sheet, and nothing else.
+
+Linux: where the sheet's file system takes files without a name, the sheet
+has none until the commit, so even SIGKILL leaves nothing but in the
+commit's own few calls (link, close, rename). Where it refuses them (a FUSE
+mirror stands in for vfat and network file systems) the hidden temporary
+file is removed by the run when a signal stops it; SIGKILL cannot be caught
+and may leave it.
+
+Windows (under Wine, the signals sent to the Wine process): the system
+deletes the temporary file when the process ends, however it ends; only a
+kill between the commit's link and move may leave the second name.
+
+Stops fall at random moments over a whole run (half of them near its end,
+where the sheet is written and committed) and, on Linux, right after each
+call of the commit. VELUMIR_CRASH_SEED repeats the random moments of an
+earlier run; the seed in use is printed to stderr with the outcomes.
+
+Not run under valgrind (run_under_valgrind.sh): a run there takes many
+seconds, so the hundreds of stopped runs would take most of an hour.
+"""
+import collections
+import contextlib
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import harness
+from faults import (commit_steps, ordinal, require_strace, run_injected,
+                    skip_unless_posix, traced, without_unnamed_files)
+from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
+                     populate, scratch)
+from platforms import NAME as PLATFORM_NAME
+
+# A run takes a fifth of a second or more; under Wine, where each file costs
+# far more, a second or more.
+WINE = PLATFORM_NAME == "windows"
+ALBUM, TRACKS = numbered_album(800 if WINE else 20000)
+OLD = b"REM edited by hand\n" * 100
+STOPS = 10 if WINE else 40  # per signal
+RANDOM_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM)
+DONE = b"Done." + STDOUT_EOL
+WINE_CLEANUP = 5  # seconds
+TEMPORARY = re.compile(r"^\.velumir-\w{6}(?:\.tmp)?$")
+_module = contextlib.ExitStack()
+album = None  # the directory holding ALBUM, made once for the module
+
+
+def setUpModule():
+    global album
+    album = _module.enter_context(scratch())
+    populate(album, ALBUM)
+
+
+def tearDownModule():
+    _module.close()
+
+
+def run_stopped(sheet, delay, signal_number):
+    """Run the tool on `sheet` in the album, sending the signal after
+    `delay` seconds unless it has ended by then; (status, output, seconds
+    the run took)."""
+    started = time.monotonic()
+    name = sheet.name if sheet.parent == album else str(sheet)
+    proc = subprocess.Popen(
+        harness.WRAPPER + [harness.BIN, name], cwd=album,
+        env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        out, _ = proc.communicate(timeout=delay)
+    except subprocess.TimeoutExpired:
+        proc.send_signal(signal_number)
+        out, _ = proc.communicate(timeout=harness.TIMEOUT)
+    return proc.returncode, out, time.monotonic() - started
+
+
+def others(directory, sheet):
+    """What stands in `directory` besides the tracks and the sheet."""
+    return sorted(set(os.listdir(directory)) - {*ALBUM, sheet.name})
+
+
+def left_behind(directory, sheet):
+    """What a stopped run left in `directory` besides the tracks and the
+    sheet. The wineserver closes a stopped process's handles, and so
+    deletes its temporary file, a moment after the process has ended: under
+    Wine that moment is waited for."""
+    deadline = time.monotonic() + (WINE_CLEANUP if WINE else 0)
+    while (left := others(directory, sheet)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return left
+
+
+def in_commit_window(signal_number, content, left, leftover, new):
+    """Only a kill between the commit's link and its move: the finished
+    sheet under its hidden name, the old one still in place."""
+    return (signal_number == signal.SIGKILL and content == OLD
+            and len(left) == 1 and TEMPORARY.match(left[0])
+            and leftover == new)
+
+
+class RandomStopTest(unittest.TestCase):
+    def stop_at_random(self, sheet, may_leave):
+        """Stops runs writing `sheet` at random moments until STOPS runs per
+        signal have been stopped (runs that finish first count apart).
+        `may_leave(signal, sheet's bytes, left, leftover's bytes, new sheet)`
+        tells whether what a stop left beside the sheet is allowed."""
+        rng = random.Random(crash_seed())
+        spans = []
+        for _ in range(3):
+            status, out, span = run_stopped(sheet, harness.TIMEOUT,
+                                            signal.SIGKILL)
+            self.assertEqual((status, out), (0, DONE))
+            spans.append(span)
+        # Runs vary, under Wine by half and more; a run that ends before
+        # its signal shows they have become shorter.
+        shortest, typical = min(spans), sorted(spans)[1]
+        assert_sheet(self, sheet, "Ann", None, TRACKS)
+        new = sheet.read_bytes()
+        outcomes = collections.Counter()
+        for signal_number in RANDOM_SIGNALS:
+            name = signal.Signals(signal_number).name
+            stopped = 0
+            for attempt in range(4 * STOPS):
+                if stopped == STOPS:
+                    break
+                # Half anywhere in a run, half near its end, where the
+                # sheet is written and committed.
+                low = 0 if attempt % 2 else 0.75 * shortest
+                delay = rng.uniform(low, 1.05 * typical)
+                outcome, span = self.stop_once(sheet, new, delay,
+                                               signal_number, may_leave)
+                outcomes[(name, *outcome)] += 1
+                stopped += outcome[0] == "stopped"
+                if outcome[0] == "finished":
+                    shortest, typical = min(shortest, span), min(typical, span)
+            self.assertEqual(stopped, STOPS, f"{name}: most runs ended first")
+        os.unlink(sheet)
+        print(f"a whole run: {shortest:.3f} s or more; outcomes: "
+              + ", ".join(f"{' '.join(key)}: {count}"
+                          for key, count in sorted(outcomes.items())),
+              file=sys.stderr)
+
+    def stop_once(self, sheet, new, delay, signal_number, may_leave):
+        """One run stopped after `delay`, checked; its outcome and length."""
+        sheet.write_bytes(OLD)
+        status, out, span = run_stopped(sheet, delay, signal_number)
+        content = sheet.read_bytes()
+        what = f"{signal.Signals(signal_number).name} after {delay:.4f} s"
+        self.assertIn(content, (OLD, new), what)
+        if out == DONE:
+            # The signal may still come as the run exits.
+            self.assertEqual(content, new, what)
+            self.assertIn(status, (0, -signal_number), what)
+        elif not WINE:
+            # Wine ends a process on SIGINT with a status of its own.
+            self.assertEqual(status, -signal_number, what)
+        left = left_behind(sheet.parent, sheet)
+        for extra in left:
+            self.assertTrue(may_leave(signal_number, content, left,
+                                      (sheet.parent / extra).read_bytes(),
+                                      new), f"{what} left {left}")
+            os.unlink(sheet.parent / extra)
+        if sheet.parent != album:
+            self.assertEqual(others(album, sheet), [], what)
+        return ("finished" if out == DONE else "stopped",
+                "new" if content == new else "old",
+                "left a file" if left else "clean"), span
+
+    def test_the_sheet_beside_the_tracks(self):
+        # As a user writes it: on Linux a file without a name until the
+        # commit, on Windows one that the system deletes.
+        self.stop_at_random(album / "album.cue", in_commit_window)
+
+    def test_a_file_system_without_unnamed_files(self):
+        def may_leave(signal_number, content, left, leftover, new):
+            # A SIGKILL before the rename; a caught signal removes it.
+            return (signal_number == signal.SIGKILL and len(left) == 1
+                    and TEMPORARY.match(left[0]))
+        skip_unless_posix()
+        with without_unnamed_files() as out:
+            self.stop_at_random(out / "album.cue", may_leave)
+
+
+SMALL, _ = numbered_album(2)
+STEP_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+# The calls that hold stops back around creating, moving or removing a name.
+HOLD = re.compile(r"rt_sigprocmask\(SIG_(BLOCK|UNBLOCK), \[HUP INT TERM\]")
+
+
+def takes_effect(calls, start, signal_number):
+    """The index of the call at whose end a signal, sent as call `start`
+    begins, ends the run: SIGKILL at once, a caught signal once stops are no
+    longer held."""
+    held = False
+    for index, (_, _, line) in enumerate(calls):
+        match = HOLD.search(line)
+        if match:
+            held = match[1] == "BLOCK"
+        if index >= start and (signal_number == signal.SIGKILL or not held):
+            return index
+    raise AssertionError("stops are still held when the run ends")
+
+
+def same_call(line):
+    """A traced call by its name and first argument, without what changes
+    from run to run: numbers (descriptors, inodes) and temporary names."""
+    call = re.match(r"^(?:\d+\s+)?(\w+\([^,)]*)", line)[1]
+    return re.sub(r"\d+", "N", re.sub(r"\.velumir-\w{6}", ".velumir-X", call))
+
+
+class CommitStopTest(unittest.TestCase):
+    """A signal right after each step of writing and committing the sheet:
+    strace sends it as the next call begins. What must be on disk then
+    follows from the trace of a whole run."""
+
+    def stop_after_each_step(self, d, sheet_dir):
+        sheet = sheet_dir / "album.cue"
+        populate(d, SMALL)
+        sheet.write_bytes(OLD)  # every run below starts from it
+        result, calls = traced(d, [sheet], "all")
+        self.assertEqual(result.lines, ["Done."])
+        new = sheet.read_bytes()
+        steps = dict(commit_steps(calls, sheet_dir))
+        for kind, index in steps.items():
+            if kind == "Done.":
+                continue  # the run ends right after it anyway
+            for signal_number in STEP_SIGNALS:
+                name = signal.Signals(signal_number).name
+                with self.subTest(after=kind, signal=name):
+                    for extra in others(sheet_dir, sheet):
+                        os.unlink(sheet_dir / extra)  # an earlier failure's
+                    sheet.write_bytes(OLD)
+                    self.stop_at(d, sheet, calls, steps, index + 1,
+                                 signal_number, new)
+
+    def stop_at(self, d, sheet, calls, steps, start, signal_number, new):
+        """Sends the signal as call `start` of the whole run's `calls`
+        begins and checks what is on disk afterwards."""
+        call, when = ordinal(calls, start)
+        result, hit = run_injected(
+            self, d, [sheet], call, when,
+            f"signal={signal.Signals(signal_number).name}")
+        self.assertEqual(same_call(hit), same_call(calls[start][2]))
+        self.assertEqual(result.status, -signal_number)
+        end = takes_effect(calls, start, signal_number)
+        renamed = steps["rename"] <= end
+        self.assertEqual(sheet.read_bytes(), new if renamed else OLD)
+        # A hidden name stands from its creation or link up to the rename;
+        # only SIGKILL cannot remove it.
+        named = steps.get("link", steps["create"]) <= end and not renamed
+        left = others(sheet.parent, sheet)
+        if named and signal_number == signal.SIGKILL:
+            self.assertEqual(len(left), 1)
+            self.assertRegex(left[0], TEMPORARY)
+            os.unlink(sheet.parent / left[0])
+        else:
+            self.assertEqual(left, [])
+
+    def setUp(self):
+        skip_unless_posix()
+        require_strace()
+
+    def test_a_sheet_without_a_name(self):
+        with scratch() as d:
+            (d / "out").mkdir()
+            self.stop_after_each_step(d, d / "out")
+
+    def test_a_named_temporary_file(self):
+        with scratch() as d, without_unnamed_files() as out:
+            self.stop_after_each_step(d, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
