@@ -15,6 +15,11 @@ if [ $# -ne 1 ]; then
 fi
 binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v valgrind >/dev/null || { echo "valgrind is missing" >&2; exit 2; }
+# The TagLib tagger of the player tests, where the build tree has one.
+tagger=$(dirname "$binary")/tests/taglib_tag
+if [ -x "$tagger" ]; then
+    export VELUMIR_TAGLIB_TAGGER="$tagger"
+fi
 cd "$(dirname "$0")"
 VELUMIR_BIN=$binary \
 VELUMIR_PLATFORM=linux \
