@@ -7,9 +7,10 @@ import re
 import unittest
 
 from faults import (COMMIT_CALLS, commit_steps, faulted, require_strace,
-                    skip_unless_posix, traced, without_unnamed_files)
+                    skip_unless_posix, traced)
 from harness import (assert_done, assert_failed, assert_no_leftovers,
                      assert_sheet, numbered_album, populate, scratch)
+from unnamed_files import without_unnamed_files
 
 ALBUM, TRACKS = numbered_album(2)
 OLD = b"REM edited by hand\n"

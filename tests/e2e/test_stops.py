@@ -33,10 +33,11 @@ import unittest
 
 import harness
 from faults import (commit_steps, ordinal, require_strace, run_injected,
-                    skip_unless_posix, traced, without_unnamed_files)
+                    skip_unless_posix, traced)
 from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
                      populate, scratch)
 from platforms import NAME as PLATFORM_NAME
+from unnamed_files import without_unnamed_files
 
 # A run takes a fifth of a second or more; under Wine, where each file costs
 # far more, a second or more.
