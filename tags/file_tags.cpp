@@ -11,7 +11,7 @@ int read_all_tags(ByteSource& file, TagSet& tags)
     if (has_ape_footer(file, file.size)) {
         result = read_ape_tag(file, file.size, tags);
     } else if (has_id3v1_block(file, block)) {
-        result = read_id3v1_tag(file, tags);
+        result = read_id3v1_tag(block, tags);
         if (result == 0)
             result = read_ape_tag(file, file.size - kId3v1BlockSize, tags);
     }

@@ -45,11 +45,8 @@ bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block)
            std::memcmp(block.data(), "TAG", 3) == 0;
 }
 
-int read_id3v1_tag(ByteSource& file, TagSet& tags)
+int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags)
 {
-    std::span<const uint8_t> block;
-    if (!has_id3v1_block(file, block))
-        return 0;
     char text[32];
     for (const TextField& field : kTextFields) {
         copy_id3_text(text, block.data() + field.offset, field.width);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "tags/id3_genres.hpp"
@@ -38,7 +39,9 @@ TEST_P(Id3v1Read, AddsTheFieldsThatHoldText)
     ByteSource source = make_memory_source(file);
     TextArena texts;
     TagSet tags(texts);
-    EXPECT_EQ(read_id3v1_tag(source, tags), 0);
+    std::span<const uint8_t> block;
+    ASSERT_TRUE(has_id3v1_block(source, block));
+    EXPECT_EQ(read_id3v1_tag(block, tags), 0);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
 }
@@ -84,7 +87,11 @@ TEST(Id3v1ReadNoTag, FilesWithoutABlockGiveNothing)
     const Bytes block = fixture::id3v1_block({.title = "Song"});
     Bytes wrong_marker = block;
     wrong_marker[2] = 'X';
-    fixture::expect_no_tag_found(read_id3v1_tag, {
+    const auto read_at_end = [](ByteSource& file, TagSet& tags) {
+        std::span<const uint8_t> found;
+        return has_id3v1_block(file, found) ? read_id3v1_tag(found, tags) : 0;
+    };
+    fixture::expect_no_tag_found(read_at_end, {
         {"empty file", {}},
         {"one byte short of a block", Bytes(block.begin() + 1, block.end())},
         {"marker not TAG", wrong_marker},
