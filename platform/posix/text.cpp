@@ -17,6 +17,9 @@ namespace {
 enum class Charset { utf8, ascii, other };
 
 Charset g_charset = Charset::ascii;
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// From UTF-16 to the locale's set, where that set is neither UTF-8 nor ASCII.
+iconv_t g_converter = kNoConverter;
 
 bool is_surrogate(uint16_t unit)
 {
@@ -63,7 +66,7 @@ void append_converted(iconv_t converter, const uint16_t* units, size_t length, s
     char* out_next = buffer;
     size_t in_left = 2 * length;
     size_t out_left = sizeof buffer;
-    if (converter == reinterpret_cast<iconv_t>(-1) || (length == 1 && is_surrogate(units[0])) ||
+    if (converter == kNoConverter || (length == 1 && is_surrogate(units[0])) ||
         iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
         out += '?';
         return;
@@ -83,12 +86,13 @@ void init_platform()
         g_charset = Charset::ascii;
     else
         g_charset = Charset::other;
+    if (g_converter != kNoConverter)
+        iconv_close(g_converter);
+    g_converter = g_charset == Charset::other ? iconv_open(codeset, "UTF-16LE") : kNoConverter;
 }
 
 int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
 {
-    static const iconv_t converter =
-        g_charset == Charset::other ? iconv_open(nl_langinfo(CODESET), "UTF-16LE") : reinterpret_cast<iconv_t>(-1);
     out.clear();
     if (g_charset == Charset::other) {
         for (size_t i = 0; i < count && units[i] != 0;) {
@@ -96,7 +100,7 @@ int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
             if (units[i] < 0x80)
                 out += static_cast<char>(units[i]);
             else
-                append_converted(converter, units + i, length, out);
+                append_converted(g_converter, units + i, length, out);
             i += length;
         }
         return 0;

@@ -84,6 +84,46 @@ TEST(PlatformText, AsciiLocaleReplacesEveryNonAsciiCharacter)
     use_locale("C.UTF-8");
 }
 
+// Character sets other than UTF-8 and ASCII go through iconv, one character
+// at a time. The locales are built from the system's sources (Debian:
+// locales) into the scratch directory, which LOCPATH then names.
+class PlatformTextOther : public fixture::ScratchDirectory {
+protected:
+    void TearDown() override
+    {
+        unsetenv("LOCPATH");
+        use_locale("C.UTF-8");
+        fixture::ScratchDirectory::TearDown();
+    }
+
+    void use_built_locale(const std::string& source, const std::string& charmap)
+    {
+        const std::string name = source + "." + charmap;
+        // A path, not a bare name, which would go into the system's archive.
+        const std::string command =
+            "localedef -c -i " + source + " -f " + charmap + " ./" + name + " >/dev/null 2>&1";
+        std::system(command.c_str());
+        ASSERT_TRUE(fs::exists(name)) << "localedef could not build " << name << " (Debian package locales)";
+        setenv("LOCPATH", fs::current_path().c_str(), 1);
+        use_locale(name.c_str());
+    }
+};
+
+TEST_F(PlatformTextOther, KeepsWhatTheSetHasAndReplacesEachOtherCharacterOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(use_built_locale("zh_CN", "GB18030"));
+    expect_conversions({
+        {"latin and emoji", {'a', 0xE9, 0xD83D, 0xDE00, 'b', 0}, "a\xA8\xA6\x94\x39\xFC\x36" "b"},
+        {"last of unicode", {0xDBFF, 0xDFFF, 0}, "\xE3\x32\x9A\x35"},
+        {"lone and reversed surrogates", {0xD800, 'x', 0xDE00, 0xD83D, 0}, "?x??"},
+    });
+    ASSERT_NO_FATAL_FAILURE(use_built_locale("en_US", "ISO-8859-1"));
+    expect_conversions({
+        {"latin kept", {'C', 'a', 'f', 0xE9, 0}, "Caf\xE9"},
+        {"euro and emoji, one ? each", {0x20AC, ' ', 0xD83D, 0xDE00, 0}, "? ?"},
+    });
+}
+
 TEST(PlatformPath, JoinsTheCurrentDirectoryAndTheName)
 {
     const std::string cwd = fs::current_path().string();
