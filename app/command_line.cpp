@@ -18,11 +18,13 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return CommandLine{Request::usage, false, {}};
+            return CommandLine{Request::help, false, false, {}};
         if (std::strcmp(argv[i], "--version") == 0)
-            return CommandLine{Request::version, false, {}};
+            return CommandLine{Request::version, false, false, {}};
         if (std::strcmp(argv[i], "-f") == 0)
             line.full_path = true;
+        else if (std::strcmp(argv[i], "--utf8") == 0)
+            line.utf8 = true;
         else
             line.names.push_back(argv[i]);
     }
@@ -35,6 +37,12 @@ void print_usage()
     std::fputs("Usage: velumir [options] <cue name>\n", stdout);
     std::fputs("Options:\n", stdout);
     std::fputs(" -f   : include full paths to files\n", stdout);
+}
+
+void print_help()
+{
+    print_usage();
+    std::fputs(" --utf8 : write the sheets in UTF-8\n", stdout);
 }
 
 void print_version()

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr size_t kFullPathLimit = 4096;
-
 bool has_text(const char* text)
 {
     return text != nullptr && *text != '\0';
@@ -56,6 +54,7 @@ constexpr size_t kWriteSize = 64 * 1024;
 struct Buffers {
     std::string block;
     std::string full;
+    std::string name;
 };
 
 void flush(std::FILE* out, std::string& block)
@@ -74,11 +73,12 @@ void append_track_number(std::string& out, unsigned number)
     out.append(digits, static_cast<size_t>(end - digits));
 }
 
-void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool full_path, Buffers& buffers)
+void write_track(std::FILE* out, const TrackList& list, const TrackEntry& entry, unsigned number, bool full_path,
+                 Buffers& buffers)
 {
     std::string& block = buffers.block;
-    const bool absolute = full_path && make_full_path(entry.name, kFullPathLimit, buffers.full) == 0;
-    append_line(block, "FILE \"", absolute ? std::string_view(buffers.full) : entry.name, "\" WAVE\n", Text::file_name);
+    buffers.name = name_in_charset(sheet_file_name(entry, full_path, buffers.full), list.charset);
+    append_line(block, "FILE \"", buffers.name, "\" WAVE\n", Text::file_name);
     block += "  TRACK ";
     append_track_number(block, number);
     block += " AUDIO\n";
@@ -95,7 +95,7 @@ void write_track(std::FILE* out, const TrackEntry& entry, unsigned number, bool 
 int write_album(std::FILE* out, const char* name, const TrackList& list, const FileId& existing, bool full_path)
 {
     if (holds_file(list, existing)) {
-        std::printf("Not overwriting track file '%s'\n", name);
+        std::printf("Not overwriting track file '%s'\n", shown_name(name).c_str());
         return -1;
     }
     if (list.count == 0) {
@@ -122,26 +122,26 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     if (has_text(title))
         append_line(block, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
-        write_track(out, *order[i], static_cast<unsigned>(i + 1), full_path, buffers);
+        write_track(out, list, *order[i], static_cast<unsigned>(i + 1), full_path, buffers);
     flush(out, block);
     return 0;
 }
 
 }  // namespace
 
-int write_cue_sheet(const char* name, bool full_path)
+int write_cue_sheet(const char* name, const SheetOptions& options)
 {
     SheetFile sheet;
     if (begin_sheet(name, sheet) != 0) {
-        std::printf("Failed to create '%s'\n", name);
+        std::printf("Failed to create '%s'\n", shown_name(name).c_str());
         return -1;
     }
     TrackList list;
-    if (collect_tracks(list) != 0)
+    if (collect_tracks(list, options) != 0)
         return -1;
     int result = -1;
     try {
-        result = write_album(sheet.stream, name, list, sheet.existing, full_path);
+        result = write_album(sheet.stream, name, list, sheet.existing, options.full_path);
     } catch (...) {
         std::printf("Memory allocation failed.\n");
     }
@@ -149,7 +149,7 @@ int write_cue_sheet(const char* name, bool full_path)
     if (result != 0)
         return -1;
     if (commit_sheet(sheet) != 0) {
-        std::printf("Failed to write '%s'\n", name);
+        std::printf("Failed to write '%s'\n", shown_name(name).c_str());
         return -1;
     }
     std::printf("Done.\n");

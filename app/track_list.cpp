@@ -13,6 +13,9 @@ namespace {
 // its items and the ID3v1 block; larger tags are read on demand.
 constexpr size_t kTailSize = 4096;
 
+// The longest full path a FILE line takes, its NUL included.
+constexpr size_t kFullPathLimit = 4096;
+
 long long read_from_input(void* context, uint64_t offset, uint8_t* out, size_t length)
 {
     return read_input_at(*static_cast<InputFile*>(context), offset, out, length);
@@ -33,6 +36,17 @@ int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource
     return 0;
 }
 
+SheetCharset choose_charset(const TrackList& list, const SheetOptions& options)
+{
+    if (options.utf8)
+        return SheetCharset::utf8;
+    std::string buffer;
+    for (const TrackEntry& entry : list.entries)
+        if (!name_fits_system_charset(sheet_file_name(entry, options.full_path, buffer)))
+            return SheetCharset::utf8;
+    return SheetCharset::system;
+}
+
 int fail_with(const char* message, TrackList& list)
 {
     std::printf("%s", message);
@@ -46,7 +60,7 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
 {
     InputFile file;
     if (open_input_file(path, file) != 0) {
-        std::printf("Failed to open '%s'\n", path);
+        std::printf("Failed to open '%s'\n", shown_name(path).c_str());
         return -1;
     }
     id = file.id;
@@ -60,11 +74,18 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
         result = -1;
     }
     if (result != 0)
-        std::printf("Failed to read tags from '%s'\n", path);
+        std::printf("Failed to read tags from '%s'\n", shown_name(path).c_str());
     return result;
 }
 
-int collect_tracks(TrackList& list)
+std::string_view sheet_file_name(const TrackEntry& entry, bool full_path, std::string& buffer)
+{
+    if (full_path && make_full_path(entry.name, kFullPathLimit, buffer) == 0)
+        return buffer;
+    return entry.name;
+}
+
+int collect_tracks(TrackList& list, const SheetOptions& options)
 {
     free_track_list(list);
     std::vector<FoundEntry> found;
@@ -94,6 +115,14 @@ int collect_tracks(TrackList& list)
         TrackEntry& track = list.entries.emplace_back(list.texts);
         track.name = entry.name.data();
         ++list.count;
+    }
+    try {
+        list.charset = choose_charset(list, options);
+    } catch (...) {
+        return fail_with("Memory allocation failed.\n", list);
+    }
+    for (TrackEntry& track : list.entries) {
+        track.tags.charset = list.charset;
         if (load_file_tags(track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;

@@ -3,6 +3,8 @@
 // its end, in the order the directory search lists them. The list keeps the
 // names and every tag text of a scan in one arena of its own.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -21,12 +23,26 @@ struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     uint32_t count = 0;
+    SheetCharset charset = SheetCharset::system;  // of the sheet, and of every tag text
+};
+
+// How a sheet names its files, and whether it must be UTF-8.
+struct SheetOptions {
+    bool full_path = false;
+    bool utf8 = false;
 };
 
 // Fills `list` with every file matching "*.mpc" (or, when nothing matches
-// that, "*.mp+"), hidden entries and directories passed over. Returns 0, or
-// -1 after printing why, with the list released.
-int collect_tracks(TrackList& list);
+// that, "*.mp+"), hidden entries and directories passed over, and reads
+// their tags into the sheet's character set: UTF-8 when asked, or when the
+// system's set cannot name some file exactly (a sheet that names files that
+// do not exist would be worse than one in UTF-8), else the system's. Returns
+// 0, or -1 after printing why, with the list released.
+int collect_tracks(TrackList& list, const SheetOptions& options);
+
+// The name a FILE line gives the entry: its full path when asked for and
+// when it can be made (in `buffer`), else the name as listed.
+std::string_view sheet_file_name(const TrackEntry& entry, bool full_path, std::string& buffer);
 
 // Opens one file and reads its tags. Returns 0, or -1 after printing why.
 // `id` receives the identity of the file that was opened.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text_arena.hpp"
+#include "platform/unicode.hpp"
 
 // Sets up the process once at start (the user's locale for text conversion).
 void init_platform();
@@ -80,19 +81,50 @@ int make_full_path(std::string_view name, size_t limit, std::string& full);
 
 // ---- Text -------------------------------------------------------------------
 
-// A character beyond the 16-bit range comes as a high surrogate followed by a
-// low one, and is converted (or replaced) as one character.
-inline bool starts_surrogate_pair(const uint16_t* units, size_t i, size_t count)
-{
-    return i + 1 < count && units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 &&
-           units[i + 1] <= 0xDFFF;
-}
+// The character set a sheet is written in.
+enum class SheetCharset {
+    // The system's own: the locale's set on POSIX, or UTF-8 where that set
+    // is plain ASCII (no locale, or one that is not installed), which would
+    // turn every other letter into "?"; the ANSI code page on Windows.
+    system,
+    utf8,
+};
 
-// Converts NUL-terminated 16-bit units to the system's 8-bit character set,
-// writing "?" for every character it cannot represent. `out` receives the text
-// without the NUL. Returns -1 when the conversion fails (on POSIX it never
-// does: every unit converts or becomes "?").
-int convert_to_code_page(const uint16_t* units, size_t count, std::string& out);
+// Converts NUL-terminated 16-bit units to `charset`, writing "?" for every
+// character it cannot represent (on Windows, the ANSI code page's best fit
+// first). `out` receives the text without the NUL. Returns -1 when the
+// conversion fails (on POSIX it never does).
+int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out);
+
+// Converts 8-bit text whose character set no tag states (ID3v1 fields, APE
+// 1.0 values) to `charset`. Text that is well-formed UTF-8 is taken as
+// UTF-8, as newer taggers write it; other text is in the system's 8-bit
+// convention: the ANSI code page on Windows (whose own sheets keep such
+// bytes as they are), the locale's set in a POSIX locale of 8-bit
+// characters, and Latin-1 (the ID3v1 convention) where the locale is UTF-8
+// or ASCII. Returns -1 only when the system conversion fails.
+int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string& out);
+
+// ---- Names --------------------------------------------------------------------
+// Names of files (and paths) are kept as the system's calls take them: bytes
+// on POSIX; on Windows, whose calls take UTF-16, UTF-8, so that every name
+// in a directory can be reached whatever the ANSI code page holds.
+
+// The arguments argv[1] to argv[argc - 1] as names (on Windows taken from
+// the wide command line, not from argv).
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Whether a sheet in the system's character set can name the file exactly.
+bool name_fits_system_charset(std::string_view name);
+
+// A name as a sheet in `charset` writes it: exactly, where the name fits
+// the set (on Windows, a name that does not fit the ANSI code page gets
+// its best fit, which names no file: such sheets are written in UTF-8).
+std::string name_in_charset(std::string_view name, SheetCharset charset);
+
+// A name as messages show it: in the console's character set, "?" for what
+// that lacks.
+std::string shown_name(std::string_view name);
 
 // ---- Writing a sheet --------------------------------------------------------
 

@@ -32,7 +32,7 @@ void discard_sheet(SheetFile& sheet)
     sheet.stream = nullptr;
     StopGuard guard;
     if (!sheet.temp_path.empty())
-        std::remove(sheet.temp_path.c_str());
+        remove_file(sheet.temp_path.c_str());
     remove_on_stop(nullptr);
     sheet.temp_path.clear();
 }

@@ -5,6 +5,9 @@
 
 #include "platform/platform.hpp"
 
+// Removes the file `path` names, if it can.
+void remove_file(const char* path);
+
 // Forces the stream's written bytes to the disk.
 int sync_to_disk(std::FILE* stream);
 

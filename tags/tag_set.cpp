@@ -37,17 +37,12 @@ ValueText text_before_nul(const uint8_t* value, int32_t length)
     return {{reinterpret_cast<const char*>(value), i}, (seen & kHighBits) == 0};
 }
 
-// UTF-8 bytes to 8-bit text in the system's character set, up to the first
-// NUL, kept in `texts`. Fails when the bytes decode to nothing or the
-// conversion yields nothing.
-int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, const char*& text)
+// UTF-8 bytes to text in `charset`, up to the first NUL, kept in
+// `texts`. Fails when the bytes decode to nothing or the conversion yields
+// nothing.
+int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, SheetCharset charset,
+                       const char*& text)
 {
-    // Plain ASCII, the common case, reads the same in every character set.
-    const ValueText plain = text_before_nul(value, length);
-    if (plain.ascii) {
-        text = texts.copy(plain.text);
-        return 0;
-    }
     // Room for the units of a typical value without asking the heap.
     constexpr size_t kStackUnits = 256;
     uint16_t stack_units[kStackUnits];
@@ -62,7 +57,7 @@ int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, c
         return -1;
     units[static_cast<size_t>(decoded)] = 0;
     std::string converted;
-    if (convert_to_code_page(units, static_cast<size_t>(decoded) + 1, converted) != 0)
+    if (convert_to_code_page(units, static_cast<size_t>(decoded) + 1, charset, converted) != 0)
         return -1;
     text = texts.copy(converted);
     return 0;
@@ -121,11 +116,18 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
     const std::string_view key_text(key);
     try {
         TagItem item{};
-        if (is_utf8) {
-            if (convert_utf8_value(texts, value, length, item.value) != 0)
+        const ValueText plain = text_before_nul(value, length);
+        std::string converted;
+        if (plain.ascii) {
+            // The common case, the same in every character set.
+            item.value = texts.copy(plain.text);
+        } else if (is_utf8) {
+            if (convert_utf8_value(texts, value, length, tags.charset, item.value) != 0)
                 return -1;
         } else {
-            item.value = texts.copy(text_before_nul(value, length).text);
+            if (convert_8bit_text(plain.text, tags.charset, converted) != 0)
+                return -1;
+            item.value = texts.copy(converted);
         }
         item.key = texts.copy(key_text);
         // Files carry a handful of items; growing one slot at a time would
@@ -145,5 +147,5 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 void free_tag_set(TagSet* tags)
 {
     if (tags != nullptr)
-        *tags = TagSet(*tags->items.get_allocator().arena);
+        *tags = TagSet(*tags->items.get_allocator().arena, tags->charset);
 }

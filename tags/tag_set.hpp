@@ -4,10 +4,12 @@
 // refers to the value of the latest item whose key matches, without regard
 // to letter case; the shortcuts only borrow. Items and their texts are kept
 // in the arena the set is made with, and live as long as it does: a scan
-// makes one arena for all its files.
+// makes one arena for all its files. Values are kept in the character set of
+// the sheet they are read for.
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "platform/text_arena.hpp"
 
 struct TagItem {
@@ -16,7 +18,10 @@ struct TagItem {
 };
 
 struct TagSet {
-    explicit TagSet(TextArena& texts) : items(ArenaAllocator<TagItem>(texts)) {}
+    explicit TagSet(TextArena& texts, SheetCharset charset = SheetCharset::system)
+        : items(ArenaAllocator<TagItem>(texts)), charset(charset)
+    {
+    }
 
     std::vector<TagItem, ArenaAllocator<TagItem>> items;
     uint32_t count = 0;
@@ -27,15 +32,17 @@ struct TagSet {
     const char* genre = nullptr;
     const char* year = nullptr;
     const char* track = nullptr;
+    SheetCharset charset;  // what the values are converted to
 };
 
 // Adds the item `key` = `value`. `length` counts the value's bytes; 0 means
 // `value` is a NUL-terminated text, and a negative count adds nothing.
-// UTF-8 values are converted to the system's 8-bit character set; any value
+// Values are converted to the set's character set: UTF-8 values as UTF-8,
+// others as 8-bit text of no stated set (see convert_8bit_text); any value
 // keeps only its text before the first NUL. Returns 0 (also when nothing was
 // added) or -1, in which case the set is as it was.
 int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, bool is_utf8);
 
-// Leaves the set empty, its items given back to the arena; does nothing
-// without a set.
+// Leaves the set empty, its items given back to the arena, its character
+// set kept; does nothing without a set.
 void free_tag_set(TagSet* tags);

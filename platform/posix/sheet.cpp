@@ -199,6 +199,11 @@ int begin_sheet(const char* name, SheetFile& sheet)
     return 0;
 }
 
+void remove_file(const char* path)
+{
+    unlink(path);
+}
+
 int sync_to_disk(std::FILE* stream)
 {
     return fsync(fileno(stream));

@@ -1,11 +1,13 @@
-// Text conversion on POSIX systems: 16-bit units to the character set of the
-// user's locale (LC_CTYPE, taken once at start). UTF-8 and ASCII are encoded
+// Text conversion on POSIX systems. The sheet's character set is the user's
+// locale's (LC_CTYPE, taken once at start), or UTF-8. UTF-8 is encoded
 // directly; other sets go through iconv one character (one unit, or a
 // surrogate pair) at a time, so that each character the set cannot
-// represent, lone surrogates included, becomes one "?".
+// represent, lone surrogates included, becomes one "?". Names are bytes,
+// written and shown as they are.
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <strings.h>
@@ -14,47 +16,38 @@
 
 namespace {
 
-enum class Charset { utf8, ascii, other };
+enum class LocaleSet { utf8, ascii, other };
 
-Charset g_charset = Charset::ascii;
+LocaleSet g_locale = LocaleSet::ascii;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-// From UTF-16 to the locale's set, where that set is neither UTF-8 nor ASCII.
-iconv_t g_converter = kNoConverter;
+// From UTF-16 to the locale's set, and from that set to UTF-8, where the
+// locale's set is neither UTF-8 nor ASCII.
+iconv_t g_to_locale = kNoConverter;
+iconv_t g_from_locale = kNoConverter;
 
 bool is_surrogate(uint16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-// Writes the character at units[i] as UTF-8 at `out`, at most four bytes,
-// and moves `i` past its units; returns the end.
-char* put_utf8(const uint16_t* units, size_t& i, size_t count, char* out)
+// A plain-ASCII locale is almost never a choice but a missing one (cron,
+// service units, containers); its sheets are UTF-8, which every player
+// reads, rather than "?" for every other letter.
+bool writes_utf8(SheetCharset charset)
 {
-    const uint16_t unit = units[i++];
-    if (unit < 0x80) {
-        *out++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        *out++ = static_cast<char>(0xC0 | unit >> 6);
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else if (starts_surrogate_pair(units, i - 1, count)) {
-        const uint32_t character = 0x10000u + ((unit - 0xD800u) << 10) + (units[i++] - 0xDC00u);
-        *out++ = static_cast<char>(0xF0 | character >> 18);
-        *out++ = static_cast<char>(0x80 | (character >> 12 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (character & 0x3F));
-    } else if (is_surrogate(unit)) {
-        *out++ = '?';
-    } else {
-        *out++ = static_cast<char>(0xE0 | unit >> 12);
-        *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    return out;
+    return charset == SheetCharset::utf8 || g_locale != LocaleSet::other;
+}
+
+void reopen(iconv_t& converter, const char* to, const char* from)
+{
+    if (converter != kNoConverter)
+        iconv_close(converter);
+    converter = g_locale == LocaleSet::other ? iconv_open(to, from) : kNoConverter;
 }
 
 // Converts the `length` units (one character) at `units` through iconv, or
 // appends one "?" where the character set lacks the character.
-void append_converted(iconv_t converter, const uint16_t* units, size_t length, std::string& out)
+void append_converted(const uint16_t* units, size_t length, std::string& out)
 {
     char in[4];
     for (size_t k = 0; k < length; ++k) {
@@ -66,12 +59,47 @@ void append_converted(iconv_t converter, const uint16_t* units, size_t length, s
     char* out_next = buffer;
     size_t in_left = 2 * length;
     size_t out_left = sizeof buffer;
-    if (converter == kNoConverter || (length == 1 && is_surrogate(units[0])) ||
-        iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
+    if (g_to_locale == kNoConverter || (length == 1 && is_surrogate(units[0])) ||
+        iconv(g_to_locale, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
         out += '?';
         return;
     }
     out.append(buffer, static_cast<size_t>(out_next - buffer));
+}
+
+// Text in the locale's 8-bit set to UTF-8, "?" for each byte that is not
+// a character of that set.
+void append_from_locale(std::string_view bytes, std::string& out)
+{
+    char* in_next = const_cast<char*>(bytes.data());
+    size_t in_left = bytes.size();
+    iconv(g_from_locale, nullptr, nullptr, nullptr, nullptr);
+    while (in_left > 0) {
+        char buffer[256];
+        char* out_next = buffer;
+        size_t out_left = sizeof buffer;
+        const bool failed = g_from_locale == kNoConverter ||
+                            iconv(g_from_locale, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1);
+        out.append(buffer, static_cast<size_t>(out_next - buffer));
+        if (failed && (g_from_locale == kNoConverter || errno != E2BIG)) {
+            out += '?';
+            ++in_next;
+            --in_left;
+        }
+    }
+}
+
+void append_latin1_as_utf8(std::string_view bytes, std::string& out)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
 }
 
 }  // namespace
@@ -81,42 +109,72 @@ void init_platform()
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0)
-        g_charset = Charset::utf8;
+        g_locale = LocaleSet::utf8;
     else if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0)
-        g_charset = Charset::ascii;
+        g_locale = LocaleSet::ascii;
     else
-        g_charset = Charset::other;
-    if (g_converter != kNoConverter)
-        iconv_close(g_converter);
-    g_converter = g_charset == Charset::other ? iconv_open(codeset, "UTF-16LE") : kNoConverter;
+        g_locale = LocaleSet::other;
+    reopen(g_to_locale, codeset, "UTF-16LE");
+    reopen(g_from_locale, "UTF-8", codeset);
 }
 
-int convert_to_code_page(const uint16_t* units, size_t count, std::string& out)
+int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out)
 {
     out.clear();
-    if (g_charset == Charset::other) {
-        for (size_t i = 0; i < count && units[i] != 0;) {
-            const size_t length = starts_surrogate_pair(units, i, count) ? 2 : 1;
-            if (units[i] < 0x80)
-                out += static_cast<char>(units[i]);
-            else
-                append_converted(g_converter, units + i, length, out);
-            i += length;
-        }
+    if (writes_utf8(charset)) {
+        out.reserve(count * 3);
+        append_utf8(units, count, LoneSurrogates::replace, out);
         return 0;
     }
-    // UTF-8 and ASCII take at most three bytes a unit (four a pair): written
-    // straight in.
-    out.resize(count * 3);
-    char* next = out.data();
     for (size_t i = 0; i < count && units[i] != 0;) {
-        if (g_charset == Charset::utf8) {
-            next = put_utf8(units, i, count, next);
-        } else {
-            *next++ = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
-            i += starts_surrogate_pair(units, i, count) ? 2 : 1;
-        }
+        const size_t length = starts_surrogate_pair(units, i, count) ? 2 : 1;
+        if (units[i] < 0x80)
+            out += static_cast<char>(units[i]);
+        else
+            append_converted(units + i, length, out);
+        i += length;
     }
-    out.resize(static_cast<size_t>(next - out.data()));
     return 0;
+}
+
+int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string& out)
+{
+    out.clear();
+    const bool utf8 = is_well_formed_utf8(bytes);
+    if (writes_utf8(charset)) {
+        if (utf8)
+            out.assign(bytes);
+        else if (g_locale == LocaleSet::other)
+            append_from_locale(bytes, out);
+        else
+            append_latin1_as_utf8(bytes, out);
+        return 0;
+    }
+    std::vector<uint16_t> units;
+    if (!utf8 || !utf8_to_units(bytes, units)) {
+        out.assign(bytes);
+        return 0;
+    }
+    units.push_back(0);
+    return convert_to_code_page(units.data(), units.size(), charset, out);
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool name_fits_system_charset(std::string_view)
+{
+    return true;
+}
+
+std::string name_in_charset(std::string_view name, SheetCharset)
+{
+    return std::string(name);
+}
+
+std::string shown_name(std::string_view name)
+{
+    return std::string(name);
 }

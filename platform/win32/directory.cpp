@@ -1,34 +1,30 @@
-// Directory search on Windows: the run-time's wildcard search, with its own
-// case-insensitive matching and order, and the attribute bits hidden (0x02)
-// and subdirectory (0x10).
-#include <io.h>
-
-#include <cerrno>
+// Directory search on Windows: the system's wide wildcard search, with its
+// own case-insensitive matching and order, and the attribute bits hidden
+// and subdirectory. Names come as UTF-16, so every name is found as it is.
+#include <windows.h>
 
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
 
-constexpr unsigned kHidden = 0x02;
-constexpr unsigned kSubdirectory = 0x10;
-
 struct Search {
-    intptr_t handle = -1;
+    HANDLE handle = INVALID_HANDLE_VALUE;
     ~Search()
     {
-        if (handle != -1)
-            _findclose(handle);
+        if (handle != INVALID_HANDLE_VALUE)
+            FindClose(handle);
     }
 };
 
-FoundEntry entry_of(const _finddata_t& data, TextArena& names)
+FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
 {
     FoundEntry entry;
-    entry.name = names.copy(data.name);
-    entry.hidden = (data.attrib & kHidden) != 0;
-    entry.directory = (data.attrib & kSubdirectory) != 0;
+    entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
+    entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    entry.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return entry;
 }
 
@@ -37,15 +33,16 @@ FoundEntry entry_of(const _finddata_t& data, TextArena& names)
 SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names)
 {
     found.clear();
-    const std::string pattern = std::string("*") + extension;
-    _finddata_t data;
+    const std::wstring pattern = L"*" + to_wide(extension);
+    WIN32_FIND_DATAW data;
     Search search;
-    search.handle = _findfirst(pattern.c_str(), &data);
-    if (search.handle == -1)
+    search.handle = FindFirstFileW(pattern.c_str(), &data);
+    if (search.handle == INVALID_HANDLE_VALUE)
         return SearchResult::none;
     do
         found.push_back(entry_of(data, names));
-    while (_findnext(search.handle, &data) == 0);
-    // The search ends with ENOENT; anything else lost part of the listing.
-    return errno == ENOENT ? SearchResult::matched : SearchResult::failed;
+    while (FindNextFileW(search.handle, &data));
+    // The search ends with "no more files"; anything else lost part of the
+    // listing.
+    return GetLastError() == ERROR_NO_MORE_FILES ? SearchResult::matched : SearchResult::failed;
 }

@@ -1,12 +1,14 @@
-// Reading files and naming them by full path on Windows. Files are read
-// through the run-time's binary streams; a file is known by its volume
-// serial number and file index, whatever name reaches it.
+// Reading files and naming them by full path on Windows. Files are opened
+// by their wide names and read through the run-time's binary streams; a
+// file is known by its volume serial number and file index, whatever name
+// reaches it.
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 
 #include "platform/platform.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
 
@@ -33,7 +35,7 @@ int describe(HANDLE handle, uint64_t* size, FileId& id)
 int file_id_of(const char* path, FileId& id)
 {
     // Backup semantics let the call name directories too; no data is read.
-    const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
@@ -50,7 +52,7 @@ InputFile::~InputFile()
 
 int open_input_file(const char* path, InputFile& file)
 {
-    std::FILE* opened = std::fopen(path, "rb");
+    std::FILE* opened = _wfopen(wide_path(path).c_str(), L"rb");
     if (opened == nullptr)
         return -1;
     file.handle = reinterpret_cast<intptr_t>(opened);
@@ -70,11 +72,9 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
 
 int make_full_path(std::string_view name, size_t limit, std::string& full)
 {
-    const std::string path(name);
-    full.assign(limit, '\0');
-    const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(limit), full.data(), nullptr);
-    if (length == 0 || length > limit)
+    const std::wstring path = full_wide_path(to_wide(name));
+    if (path.empty())
         return -1;
-    full.resize(length);
-    return 0;
+    full = from_wide(path.data(), path.size());
+    return full.size() + 1 > limit ? -1 : 0;
 }

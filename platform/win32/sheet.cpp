@@ -18,6 +18,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
 
@@ -27,12 +28,12 @@ constexpr size_t kPathLimit = 4096;
 // Checks what the name holds now: nothing, or a file on disk we may write.
 int inspect_existing(SheetFile& sheet)
 {
-    const DWORD attributes = GetFileAttributesA(sheet.final_path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(sheet.final_path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return -1;
-    const HANDLE probe = CreateFileA(sheet.final_path.c_str(), GENERIC_WRITE,
+    const HANDLE probe = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
@@ -66,7 +67,7 @@ HANDLE create_temp(const std::string& directory, std::string& path)
 {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         path = temp_name(directory, attempt);
-        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        const HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                           nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
@@ -111,6 +112,11 @@ int begin_sheet(const char* name, SheetFile& sheet)
     return 0;
 }
 
+void remove_file(const char* path)
+{
+    DeleteFileW(wide_path(path).c_str());
+}
+
 int sync_to_disk(std::FILE* stream)
 {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) ? 0 : -1;
@@ -122,7 +128,7 @@ int name_sheet(SheetFile& sheet)
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string link = temp_name(directory, attempt);
         StopGuard guard;
-        if (CreateHardLinkA(link.c_str(), sheet.temp_path.c_str(), nullptr)) {
+        if (CreateHardLinkW(wide_path(link).c_str(), wide_path(sheet.temp_path).c_str(), nullptr)) {
             // The first name goes with the handle.
             sheet.temp_path = std::move(link);
             remove_on_stop(sheet.temp_path.c_str());
@@ -137,10 +143,10 @@ int name_sheet(SheetFile& sheet)
 int move_into_place(SheetFile& sheet)
 {
     // The finished sheet must not stay hidden from the user.
-    if (!SetFileAttributesA(sheet.temp_path.c_str(), FILE_ATTRIBUTE_NORMAL))
+    if (!SetFileAttributesW(wide_path(sheet.temp_path).c_str(), FILE_ATTRIBUTE_NORMAL))
         return -1;
     StopGuard guard;
-    if (!MoveFileExA(sheet.temp_path.c_str(), sheet.final_path.c_str(),
+    if (!MoveFileExW(wide_path(sheet.temp_path).c_str(), wide_path(sheet.final_path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return -1;
     remove_on_stop(nullptr);

@@ -6,19 +6,23 @@
 // to move or create a name while it ends.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/sheet_steps.hpp"
+#include "platform/win32/wide.hpp"
 
 namespace {
 
 SRWLOCK g_lock = SRWLOCK_INIT;
-const char* g_remove_on_stop = nullptr;
+// The wide name, made when the name is set, so that the handler only reads.
+std::wstring g_remove_on_stop;
 
 BOOL WINAPI on_stop(DWORD)
 {
     AcquireSRWLockExclusive(&g_lock);
-    if (g_remove_on_stop != nullptr)
-        DeleteFileA(g_remove_on_stop);
-    g_remove_on_stop = nullptr;
+    if (!g_remove_on_stop.empty())
+        DeleteFileW(g_remove_on_stop.c_str());
+    g_remove_on_stop.clear();
     return FALSE;  // on to the default handler, which ends the process
 }
 
@@ -33,7 +37,7 @@ void watch_for_stops()
 
 void remove_on_stop(const char* path)
 {
-    g_remove_on_stop = path;
+    g_remove_on_stop = path != nullptr ? wide_path(path) : std::wstring();
 }
 
 void hold_stops()

@@ -13,6 +13,7 @@ struct Case {
     std::vector<const char*> args;  // without the program's name
     Request request;
     bool full_path;
+    bool utf8;
     std::vector<std::string> names;
 };
 
@@ -26,25 +27,29 @@ CommandLine parse(const std::vector<const char*>& args)
 TEST(CommandLine, ReadsRequestOptionAndNames)
 {
     const Case cases[] = {
-        {{}, Request::usage, false, {}},
-        {{"-f"}, Request::sheets, true, {}},
-        {{"a.cue"}, Request::sheets, false, {"a.cue"}},
-        {{"a.cue", "-f", "b.cue"}, Request::sheets, true, {"a.cue", "b.cue"}},
+        {{}, Request::usage, false, false, {}},
+        {{"-f"}, Request::sheets, true, false, {}},
+        {{"a.cue"}, Request::sheets, false, false, {"a.cue"}},
+        {{"a.cue", "-f", "b.cue"}, Request::sheets, true, false, {"a.cue", "b.cue"}},
         // --help and --version decide the run wherever they stand, and no
         // sheet is named then.
-        {{"--help"}, Request::usage, false, {}},
-        {{"--version"}, Request::version, false, {}},
-        {{"a.cue", "-f", "--help"}, Request::usage, false, {}},
-        {{"-f", "--version", "a.cue"}, Request::version, false, {}},
+        {{"--help"}, Request::help, false, false, {}},
+        {{"--version"}, Request::version, false, false, {}},
+        {{"a.cue", "-f", "--help"}, Request::help, false, false, {}},
+        {{"-f", "--version", "a.cue"}, Request::version, false, false, {}},
         // When both are given, the first of them wins.
-        {{"--help", "--version"}, Request::usage, false, {}},
-        {{"a.cue", "--version", "-f", "--help"}, Request::version, false, {}},
+        {{"--help", "--version"}, Request::help, false, false, {}},
+        {{"a.cue", "--version", "-f", "--help"}, Request::version, false, false, {}},
         // Only the exact words count; anything else with a dash is a name.
         {{"-h", "-v", "-help", "--Help", "--versio", "--version=1", "./--help", "--help "},
-         Request::sheets, false,
+         Request::sheets, false, false,
          {"-h", "-v", "-help", "--Help", "--versio", "--version=1", "./--help", "--help "}},
-        {{"--", "--help"}, Request::usage, false, {}},
-        {{"-F", "--f", "-"}, Request::sheets, false, {"-F", "--f", "-"}},
+        {{"--", "--help"}, Request::help, false, false, {}},
+        {{"-F", "--f", "-"}, Request::sheets, false, false, {"-F", "--f", "-"}},
+        {{"--utf8"}, Request::sheets, false, true, {}},
+        {{"a.cue", "--utf8", "-f", "b.cue"}, Request::sheets, true, true, {"a.cue", "b.cue"}},
+        {{"--UTF8", "--utf-8", "-utf8", "--utf8 "}, Request::sheets, false, false,
+         {"--UTF8", "--utf-8", "-utf8", "--utf8 "}},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -54,6 +59,7 @@ TEST(CommandLine, ReadsRequestOptionAndNames)
         const CommandLine line = parse(c.args);
         EXPECT_EQ(line.request, c.request);
         EXPECT_EQ(line.full_path, c.full_path);
+        EXPECT_EQ(line.utf8, c.utf8);
         EXPECT_EQ(std::vector<std::string>(line.names.begin(), line.names.end()), c.names);
     }
 }

@@ -37,13 +37,41 @@ struct TextCase {
     std::string text;
 };
 
-void expect_conversions(const std::vector<TextCase>& cases)
+void expect_conversions(const std::vector<TextCase>& cases, SheetCharset charset = SheetCharset::system)
 {
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(convert_to_code_page(c.units.data(), c.units.size(), out), 0);
+        EXPECT_EQ(convert_to_code_page(c.units.data(), c.units.size(), charset, out), 0);
         EXPECT_EQ(out, c.text);
+    }
+}
+
+std::string repeat(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// 8-bit tag text: what it becomes in each kind of sheet.
+struct EightBitCase {
+    const char* name;
+    std::string bytes;
+    std::string system;  // in a sheet in the locale's set
+    std::string utf8;    // in a UTF-8 sheet
+};
+
+void expect_8bit_conversions(const std::vector<EightBitCase>& cases)
+{
+    for (const EightBitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "stale";
+        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::system, out), 0);
+        EXPECT_EQ(out, c.system);
+        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::utf8, out), 0);
+        EXPECT_EQ(out, c.utf8);
     }
 }
 
@@ -66,21 +94,45 @@ TEST(PlatformText, Utf8LocaleKeepsEveryCharacterAndReplacesLoneSurrogates)
     // The count ends the units even where no NUL does, and a pair with them.
     const uint16_t units[] = {'a', 'b', 0xD83C, 0xDFB5, 0};
     std::string out;
-    EXPECT_EQ(convert_to_code_page(units, 2, out), 0);
+    EXPECT_EQ(convert_to_code_page(units, 2, SheetCharset::system, out), 0);
     EXPECT_EQ(out, "ab");
-    EXPECT_EQ(convert_to_code_page(units, 3, out), 0);
+    EXPECT_EQ(convert_to_code_page(units, 3, SheetCharset::system, out), 0);
     EXPECT_EQ(out, "ab?");
 }
 
-TEST(PlatformText, AsciiLocaleReplacesEveryNonAsciiCharacter)
+// A plain-ASCII locale is what a run without any locale gets (or with one
+// that is not installed): its sheets are UTF-8, not "?" for every letter.
+TEST(PlatformText, AsciiLocaleWritesUtf8)
 {
-    use_locale("C");
-    expect_conversions({
-        {"ascii", {'S', 'o', 'n', 'g', 0}, "Song"},
-        {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf? ?"},
-        {"surrogate", {0xD800, 'x', 0}, "?x"},
-        {"surrogate pair is one character", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a?b"},
-    });
+    for (const char* locale : {"C", "POSIX", "xx_NOWHERE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        use_locale(locale);
+        expect_conversions({
+            {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xC3\xA9 \xE2\x82\xAC"},
+            {"lone surrogate", {0xD800, 'x', 0}, "?x"},
+            {"surrogate pair", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a\xF0\x9F\x8E\xB5" "b"},
+        });
+    }
+    use_locale("C.UTF-8");
+}
+
+// Where the locale's set is UTF-8 (or ASCII), 8-bit text that is not UTF-8
+// is Latin-1, the ID3v1 convention.
+TEST(PlatformText, EightBitTextIsUtf8WhereWellFormedElseLatin1)
+{
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        use_locale(locale);
+        const std::string cafe = "Caf\xC3\xA9";
+        expect_8bit_conversions({
+            {"ascii", "Song", "Song", "Song"},
+            {"utf-8 kept", cafe, cafe, cafe},
+            {"latin-1", "Caf\xE9", cafe, cafe},
+            {"thirty latin-1 letters", std::string(30, '\xFF'), repeat("\xC3\xBF", 30), repeat("\xC3\xBF", 30)},
+            {"overlong nul is not utf-8", "a\xC0\x80", "a\xC3\x80\xC2\x80", "a\xC3\x80\xC2\x80"},
+            {"cut short", "\xE6\x9D", "\xC3\xA6\xC2\x9D", "\xC3\xA6\xC2\x9D"},
+        });
+    }
     use_locale("C.UTF-8");
 }
 
@@ -121,6 +173,30 @@ TEST_F(PlatformTextOther, KeepsWhatTheSetHasAndReplacesEachOtherCharacterOnce)
     expect_conversions({
         {"latin kept", {'C', 'a', 'f', 0xE9, 0}, "Caf\xE9"},
         {"euro and emoji, one ? each", {0x20AC, ' ', 0xD83D, 0xDE00, 0}, "? ?"},
+    });
+    // Asked for, a UTF-8 sheet whatever the locale.
+    expect_conversions({{"euro and emoji", {0x20AC, ' ', 0xD83D, 0xDE00, 0}, "\xE2\x82\xAC \xF0\x9F\x98\x80"}},
+                       SheetCharset::utf8);
+}
+
+// In a locale of 8-bit characters, 8-bit text that is not UTF-8 is taken in
+// the locale's own set, as the user's other programs take it.
+TEST_F(PlatformTextOther, EightBitTextIsUtf8WhereWellFormedElseTheLocalesSet)
+{
+    ASSERT_NO_FATAL_FAILURE(use_built_locale("en_US", "ISO-8859-1"));
+    expect_8bit_conversions({
+        {"ascii", "Song", "Song", "Song"},
+        {"latin-1 kept", "Caf\xE9", "Caf\xE9", "Caf\xC3\xA9"},
+        {"utf-8 converted", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 ?", "Caf\xC3\xA9 \xE2\x82\xAC"},
+    });
+    ASSERT_NO_FATAL_FAILURE(use_built_locale("ru_RU", "KOI8-R"));
+    expect_8bit_conversions({
+        {"koi8-r kept", "\xF0\xD2\xC9", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+    });
+    ASSERT_NO_FATAL_FAILURE(use_built_locale("zh_CN", "GB18030"));
+    expect_8bit_conversions({
+        // A byte no character of the set starts with becomes "?".
+        {"gb18030 kept, a stray byte", "\xD6\xD0\xFF", "\xD6\xD0\xFF", "\xE4\xB8\xAD?"},
     });
 }
 

@@ -86,8 +86,8 @@ const ApeCase kApeCases[] = {
     {"v2_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}, kArtist}}, 0,
      {{"Title", "One"}, {"Artist", "Ann"}}},
     {"v1_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}}, .version = 1000}, 0, {{"Title", "One"}}},
-    {"v1_byte_for_byte", {.items = {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}, .version = 1000}, 0,
-     {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}},
+    {"v1_taken_as_8bit_text", {.items = {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}, .version = 1000}, 0,
+     {{"Title", fixture::eight_bit("Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!")}}},
     {"v2_character_beyond_unicode_becomes_question_mark", {.items = {{"Title", "a\xF8\x88\x80\x80\x80z"}}}, 0,
      {{"Title", "a?z"}}},
     {"v2_cut_sequence_dropped", {.items = {{"Title", "Caf\xE9"}}}, 0, {{"Title", "Caf"}}},
@@ -125,7 +125,7 @@ const ApeCase kApeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ApeTagRead, testing::ValuesIn(kApeCases),
                          [](const testing::TestParamInfo<ApeCase>& info) { return std::string(info.param.name); });
 
-TEST(ApeTagUtf8, Version2ValuesAreConvertedAndVersion1ValuesAreNot)
+TEST(ApeTagUtf8, Version2ValuesAreDecodedAndVersion1ValuesAreEightBitText)
 {
     if (!fixture::use_utf8_output())
         GTEST_SKIP() << "converted text is not UTF-8 on this system";
@@ -138,7 +138,8 @@ TEST(ApeTagUtf8, Version2ValuesAreConvertedAndVersion1ValuesAreNot)
         TextArena texts;
         TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
-        EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 A" : text}}));
+        EXPECT_EQ(fixture::items_of(tags),
+                  (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 A" : fixture::eight_bit(text)}}));
     }
 }
 

@@ -61,8 +61,8 @@ const Id3Case kId3Cases[] = {
     // A full field has no NUL of its own; it must not run into the next one.
     {"full_width_fields", {.title = k30, .artist = k30}, {{"Title", k30}, {"Artist", k30}}},
     {"full_year_without_nul", {.year = "2024", .comment = "c"}, {{"Year", "2024"}, {"Comment", "c"}}},
-    {"bytes_taken_unconverted", {.title = "Caf\xE9", .artist = "\xC3\xA9t\xC3\xA9"},
-     {{"Title", "Caf\xE9"}, {"Artist", "\xC3\xA9t\xC3\xA9"}}},
+    {"taken_as_8bit_text", {.title = "Caf\xE9", .artist = "\xC3\xA9t\xC3\xA9"},
+     {{"Title", fixture::eight_bit("Caf\xE9")}, {"Artist", fixture::eight_bit("\xC3\xA9t\xC3\xA9")}}},
     {"track_7", {.track = 7}, {{"Track", "7"}}},
     {"track_200", {.track = 200}, {{"Track", "200"}}},
     {"track_255", {.track = 255}, {{"Track", "255"}}},

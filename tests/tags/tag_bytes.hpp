@@ -209,6 +209,15 @@ inline std::string misplaced_shortcut(const TagSet& tags)
 // character set (POSIX: the locale), so that they can be compared byte for
 // byte with the UTF-8 they came from. Windows converts to the ANSI code page
 // the system was set up with; there the answer says whether it is UTF-8.
+// What 8-bit tag text (ID3v1, APE 1.0) becomes in the system's sheets: the
+// readers must hand such text on as 8-bit, never decode it as UTF-8.
+inline std::string eight_bit(const std::string& bytes)
+{
+    std::string text;
+    convert_8bit_text(bytes, SheetCharset::system, text);
+    return text;
+}
+
 inline bool use_utf8_output()
 {
 #ifdef _WIN32

@@ -43,7 +43,7 @@ TEST_F(TagSetAdd, TakesTheValueAsItsLengthAndEncodingSay)
         {"length cuts the text", "Songbook", 4, false, {{"Title", "Song"}}},
         {"text stops at its first nul", "ab\0cd"s, 5, false, {{"Title", "ab"}}},
         {"utf-8 stops at its first nul", "ab\0cd"s, 5, true, {{"Title", "ab"}}},
-        {"bytes kept when not utf-8", "Caf\xE9", 4, false, {{"Title", "Caf\xE9"}}},
+        {"8-bit text not decoded as utf-8", "Caf\xE9", 4, false, {{"Title", fixture::eight_bit("Caf\xE9")}}},
         {"cut utf-8 sequence dropped", "Caf\xE9", 4, true, {{"Title", "Caf"}}},
         {"character beyond unicode becomes ?", "\xF4\x90\x80\x80", 4, true, {{"Title", "?"}}},
         {"overlong nul gives empty value", "\xC0\x80x", 3, true, {{"Title", ""}}},

@@ -1,0 +1,33 @@
+#pragma once
+// UTF-8 as the platform layer needs it, the same on every system: 16-bit
+// units (UTF-16, as Windows names files and as tag values are decoded) to
+// UTF-8 and back, and the strict test of whether 8-bit text is UTF-8 at all.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A character beyond the 16-bit range comes as a high surrogate followed by a
+// low one, and is converted (or replaced) as one character.
+inline bool starts_surrogate_pair(const uint16_t* units, size_t i, size_t count)
+{
+    return i + 1 < count && units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 &&
+           units[i + 1] <= 0xDFFF;
+}
+
+enum class LoneSurrogates {
+    replace,  // "?": a sheet must hold valid UTF-8
+    keep,     // in the three-byte form, so that a file name found with one
+              // still names that file when it is turned back into units
+};
+
+// Appends the `count` units as UTF-8, stopping at a NUL unit.
+void append_utf8(const uint16_t* units, size_t count, LoneSurrogates lone, std::string& out);
+
+// Whether `bytes` is well-formed UTF-8 as Unicode defines it: no overlong
+// form, no surrogate, nothing beyond U+10FFFF, no sequence cut short.
+bool is_well_formed_utf8(std::string_view bytes);
+
+// Decodes UTF-8, and lone surrogates in the three-byte form, into units.
+// Returns false, with `units` unfinished, at anything else.
+bool utf8_to_units(std::string_view bytes, std::vector<uint16_t>& units);

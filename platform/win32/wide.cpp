@@ -1,0 +1,83 @@
+#include "platform/win32/wide.hpp"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/unicode.hpp"
+
+namespace {
+
+// Below the 260-character limit, less room for the 8.3 name a directory
+// call appends.
+constexpr size_t kPlainPathLimit = MAX_PATH - 12;
+
+}  // namespace
+
+std::wstring full_wide_path(const std::wstring& name)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return std::wstring();
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.assign(length, L'\0');
+    }
+}
+
+std::wstring to_wide(std::string_view name)
+{
+    std::vector<uint16_t> units;
+    if (!utf8_to_units(name, units))
+        units.clear();
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string from_wide(const wchar_t* units, size_t count)
+{
+    const std::vector<uint16_t> copy(units, units + count);
+    std::string name;
+    append_utf8(copy.data(), copy.size(), LoneSurrogates::keep, name);
+    return name;
+}
+
+std::wstring wide_path(std::string_view name)
+{
+    std::wstring wide = to_wide(name);
+    if (wide.size() < kPlainPathLimit || wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    const std::wstring full = full_wide_path(wide);
+    if (full.empty())
+        return wide;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::string to_code_page(const std::wstring& wide)
+{
+    const int count = static_cast<int>(wide.size());
+    if (count == 0)
+        return std::string();
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), count, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+std::wstring from_code_page(std::string_view text)
+{
+    const int count = static_cast<int>(text.size());
+    if (count == 0)
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), count, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), count, wide.data(), length);
+    return wide;
+}

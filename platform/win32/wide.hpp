@@ -1,0 +1,26 @@
+#pragma once
+// Names on Windows. The system's wide calls take UTF-16; velumir keeps names
+// as UTF-8 (a lone surrogate, which Windows allows in a name, in the
+// three-byte form), so that every name a directory lists can be turned back
+// into the units that reach its file. The ANSI calls would reach only the
+// names that fit the code page. Internal to the platform layer.
+#include <string>
+#include <string_view>
+
+std::wstring to_wide(std::string_view name);
+std::string from_wide(const wchar_t* units, size_t count);
+
+// The name made absolute against the current directory, at any length;
+// empty when that cannot be done.
+std::wstring full_wide_path(const std::wstring& name);
+
+// The name for the wide file calls. Relative names and plain paths are
+// limited to 260 characters; a longer one is made absolute and given the
+// "\\?\" prefix, which lifts that limit.
+std::wstring wide_path(std::string_view name);
+
+// The units in the ANSI code page, best fit and "?" for what it lacks.
+std::string to_code_page(const std::wstring& wide);
+
+// Text in the ANSI code page as units.
+std::wstring from_code_page(std::string_view text);
