@@ -1,7 +1,8 @@
 """Checks the manual page: it renders without a single warning from man or
-groff, carries the program's version, has the usual sections, and lists
+groff, carries the program's version, has the usual sections, lists
 every message of README.md's Messages table exactly as the program prints
-it (and no other), and shows README.md's library command as it stands there.
+it (and no other) and every option that README.md's Usage shows (and no
+other), and shows README.md's library command as it stands there.
 
 usage: man_page.py PAGE README VERSION
 """
@@ -35,6 +36,28 @@ def readme_messages(readme):
             messages.append(re.sub(r"<([^<>]+)>", r"\1", row.group(1)))
     check(messages, "found no message in README.md's Messages table")
     return messages
+
+
+def readme_options(readme):
+    """Every option word in the code blocks of README.md's Usage: those of
+    the command lines and those of the usage text, in order, each once."""
+    part = section(readme.splitlines(), "## Usage", lambda l: l.startswith("## "))
+    code, inside = [], False
+    for line in part:
+        if line.startswith("```"):
+            inside = not inside
+        elif inside:
+            code.append(line)
+    words = re.findall(r"(?<![\w-])--?[a-z][a-z0-9-]*", "\n".join(code))
+    check(words, "found no option in README.md's Usage code blocks")
+    return list(dict.fromkeys(words))
+
+
+def page_options(source):
+    """The tag of every paragraph in the page's OPTIONS, unescaped."""
+    roff = section(source.splitlines(), ".SH OPTIONS", lambda l: l.startswith(".SH "))
+    tags = [roff[i + 1] for i, l in enumerate(roff[:-1]) if l == ".TP"]
+    return [re.sub(r"^\.[BI]R? ", "", t).replace("\\-", "-") for t in tags]
 
 
 def readme_library_command(readme):
@@ -123,11 +146,17 @@ def main(page, readme_path, version):
     examples = section(lines, "EXAMPLES", rendered_heading)
     check_library_command(examples, readme_library_command(readme))
 
+    options = page_options(source)
+    wanted = readme_options(readme)
+    check(sorted(options) == sorted(wanted),
+          f"OPTIONS lists {options}, README.md's Usage shows {wanted}")
+
     roff = section(source.splitlines(), ".SH DIAGNOSTICS", lambda l: l.startswith(".SH "))
     listed = sum(1 for l in roff if l == ".TP")
     check(listed == len(messages),
           f"DIAGNOSTICS lists {listed} messages, README.md's table {len(messages)}")
-    print(f"ok: {len(messages)} messages, {len(lines)} lines rendered without warnings")
+    print(f"ok: {len(messages)} messages, {len(options)} options, "
+          f"{len(lines)} lines rendered without warnings")
 
 
 if __name__ == "__main__":
