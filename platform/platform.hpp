@@ -118,12 +118,12 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 bool name_fits_system_charset(std::string_view name);
 
 // A name as a sheet in `charset` writes it: exactly, where the name fits
-// the set (on Windows, a name that does not fit the ANSI code page gets
-// its best fit, which names no file: such sheets are written in UTF-8).
+// the set (on Windows a name that does not fit the ANSI code page would
+// name no file: such sheets are written in UTF-8).
 std::string name_in_charset(std::string_view name, SheetCharset charset);
 
-// A name as messages show it: in the console's character set, "?" for what
-// that lacks.
+// A name as messages show it: in the system's character set, "?" for each
+// character that lacks (never a best fit, which could name another file).
 std::string shown_name(std::string_view name);
 
 // ---- Writing a sheet --------------------------------------------------------

@@ -47,11 +47,13 @@ std::string from_wide(const wchar_t* units, size_t count)
 
 std::wstring wide_path(std::string_view name)
 {
-    std::wstring wide = to_wide(name);
-    if (wide.size() < kPlainPathLimit || wide.rfind(L"\\\\?\\", 0) == 0)
+    // A short relative name in a long current directory reaches past the
+    // limit too, so the full path decides.
+    const std::wstring wide = to_wide(name);
+    if (wide.rfind(L"\\\\?\\", 0) == 0)
         return wide;
     const std::wstring full = full_wide_path(wide);
-    if (full.empty())
+    if (full.size() < kPlainPathLimit)
         return wide;
     if (full.rfind(L"\\\\", 0) == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
@@ -63,10 +65,12 @@ std::string to_code_page(const std::wstring& wide)
     const int count = static_cast<int>(wide.size());
     if (count == 0)
         return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
+    // The UTF-8 code page takes no flags and lacks nothing.
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = WideCharToMultiByte(CP_ACP, flags, wide.data(), count, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), count, out.data(), length, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, flags, wide.data(), count, out.data(), length, nullptr, nullptr);
     return out;
 }
 

@@ -14,12 +14,15 @@ std::string from_wide(const wchar_t* units, size_t count);
 // empty when that cannot be done.
 std::wstring full_wide_path(const std::wstring& name);
 
-// The name for the wide file calls. Relative names and plain paths are
-// limited to 260 characters; a longer one is made absolute and given the
-// "\\?\" prefix, which lifts that limit.
+// The name for the wide file calls. Paths are limited to 260 characters,
+// relative names with the current directory included; a name that reaches
+// further is made absolute and given the "\\?\" prefix, which lifts that
+// limit.
 std::wstring wide_path(std::string_view name);
 
-// The units in the ANSI code page, best fit and "?" for what it lacks.
+// The units in the ANSI code page, "?" for each character it lacks: no best
+// fit, which would show a name as that of another file ("Tokyo" for
+// "Tōkyō").
 std::string to_code_page(const std::wstring& wide);
 
 // Text in the ANSI code page as units.

@@ -44,6 +44,8 @@ USAGE = [
     "Options:",
     " -f   : include full paths to files",
 ]
+# --help lists the long options too; the usage text stays as it was.
+HELP = USAGE + [" --utf8 : write the sheets in UTF-8"]
 
 Result = collections.namedtuple("Result", "status lines stderr")
 

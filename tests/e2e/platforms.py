@@ -53,6 +53,8 @@ FEATURES = {
                    "sort and xargs)",
     "players": "MPD, mpv and libcue are Linux programs: they read the "
                "Linux build's sheets",
+    "code_page": "only Windows falls back to its ANSI code page and that "
+                 "code page's best fit; POSIX sheets follow the locale",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
               "posix_shell", "players"}
@@ -81,7 +83,7 @@ PLATFORMS = {
         "encoding": "cp1252",
         "listing_order": _windows_order,
         "device": "NUL",
-        "features": {"folded_names"},
+        "features": {"folded_names", "code_page"},
         "forbidden_in_names": '<>:"|?*\\',
     },
 }

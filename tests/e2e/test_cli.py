@@ -2,7 +2,7 @@
 and several names."""
 import unittest
 
-from harness import (USAGE, Track, assert_done, assert_failed,
+from harness import (HELP, USAGE, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
                      run, scratch, track_file, mpc)
 
@@ -28,7 +28,7 @@ class CommandLineTest(unittest.TestCase):
             assert_no_leftovers(self, d, ALBUM)
 
     def test_only_the_option_does_nothing(self):
-        for args in (["-f"], ["-f", "-f"]):
+        for args in (["-f"], ["-f", "-f"], ["--utf8"], ["--utf8", "-f"]):
             with self.subTest(args=args), scratch() as d:
                 populate(d, ALBUM)
                 result = run(d, *args)
@@ -54,7 +54,7 @@ class CommandLineTest(unittest.TestCase):
         # The album has a damaged file and a sheet that cannot be created:
         # a scan or an attempt to write would add its own message.
         layout = {**ALBUM, "c.mpc": b""}
-        usage, version = (0, USAGE), (0, USAGE[:1])
+        usage, version = (0, HELP), (0, USAGE[:1])
         cases = [
             (["--help"], usage),
             (["--version"], version),
@@ -75,12 +75,13 @@ class CommandLineTest(unittest.TestCase):
                 assert_no_leftovers(self, d, layout)
 
     def test_other_arguments_are_sheet_names(self):
-        # Only "-f", "--help" and "--version" byte for byte are words of
-        # their own; anything else, a leading minus sign included, names a
+        # Only "-f", "--utf8", "--help" and "--version" byte for byte are
+        # words of their own; anything else, a leading minus sign included, names a
         # sheet, and a path spells a sheet called --help.
         cases = [(name, name) for name in
                  ("-x", "-F", "--f", "-", "-h", "-v", "--Help", "---help",
-                  "--versions", "-help", "--help=1")]
+                  "--versions", "-help", "--help=1", "--UTF8", "--utf-8",
+                  "-utf8")]
         cases += [("./--help", "--help"), ("./--version", "--version")]
         for arg, name in cases:
             with self.subTest(arg=arg), scratch() as d:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "platform/unicode.hpp"
 #include "tags/tag_set.hpp"
 
 namespace {
@@ -35,8 +36,9 @@ bool operator==(const Snapshot& a, const Snapshot& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TextArena texts;
-    TagSet tags(texts);
     FuzzInput input{data, size};
+    // Each input fills a set for the system's sheets or for UTF-8 ones.
+    TagSet tags(texts, input.byte() % 2 == 0 ? SheetCharset::system : SheetCharset::utf8);
     // Several items per input, so that shortcuts are replaced and kept.
     while (!input.empty()) {
         const uint8_t mode = input.byte();
@@ -64,11 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const TagItem& added = tags.items.back();
         fuzz_check(std::string_view(added.key) == key.c_str());
-        // Plain values are kept up to their first NUL, byte for byte.
+        // A UTF-8 set holds nothing else, whatever the bytes were.
+        if (tags.charset == SheetCharset::utf8)
+            fuzz_check(is_well_formed_utf8(added.value));
+        // Plain values that are UTF-8 already are kept up to their first
+        // NUL, byte for byte.
         if ((mode & 1) == 0) {
             const size_t measured = length > 0 ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char*>(value.data()));
             const std::string_view given(reinterpret_cast<const char*>(value.data()), measured);
-            fuzz_check(std::string_view(added.value) == given.substr(0, given.find('\0')));
+            const std::string_view text = given.substr(0, given.find('\0'));
+            if (is_well_formed_utf8(text))
+                fuzz_check(std::string_view(added.value) == text);
         }
     }
     return 0;

@@ -76,6 +76,8 @@ Album build_album(FuzzInput& input)
     Album album;
     const uint8_t settings = input.byte();
     album.full_path = (settings & 1) != 0;
+    album.utf8 = (settings & 8) != 0;
+    album.locale = settings >> 4;
     std::vector<Entry> entries;
     const size_t count = 1 + input.byte() % 8;
     for (size_t i = 0; i < count && !input.empty(); ++i) {

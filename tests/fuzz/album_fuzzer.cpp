@@ -3,6 +3,10 @@
 // write_cue_sheet. After every run: a success leaves a sheet whose blocks are
 // exactly the collected files as tracks 1 to n; a failure leaves the old
 // sheet (or none) and no temporary file; a track file is never written.
+// Runs take turns at the character sets a sheet may be in: UTF-8 asked for,
+// a UTF-8 locale, none at all (ASCII, which writes UTF-8) and Latin-1, a
+// locale of 8-bit characters; in a UTF-8 sheet every title and performer
+// must be valid UTF-8, whatever bytes the tags hold.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,7 @@
 #include "app/cue_writer.hpp"
 #include "fuzz_support.hpp"
 #include "platform/platform.hpp"
+#include "platform/unicode.hpp"
 
 namespace {
 
@@ -55,8 +60,9 @@ bool is_value_line(const std::string& line)
 }
 
 // The sheet's TRACK lines must count 1 to n, one per FILE line, n = tracks;
-// a title or performer holds no quote but the two around it.
-void check_sheet(const std::string& sheet, size_t tracks)
+// a title or performer holds no quote but the two around it, and no byte
+// that is not UTF-8 when the sheet is.
+void check_sheet(const std::string& sheet, size_t tracks, bool utf8)
 {
     std::istringstream lines(sheet);
     std::string line;
@@ -69,7 +75,8 @@ void check_sheet(const std::string& sheet, size_t tracks)
         else if (std::sscanf(line.c_str(), "  TRACK %u AUDIO", &number) == 1)
             fuzz_check(number == ++numbered);
         else if (is_value_line(line))
-            fuzz_check(std::count(line.begin(), line.end(), '"') == 2 && line.back() == '"');
+            fuzz_check(std::count(line.begin(), line.end(), '"') == 2 && line.back() == '"' &&
+                       (!utf8 || is_well_formed_utf8(line)));
     }
     fuzz_check(files == tracks && numbered == tracks);
 }
@@ -77,6 +84,33 @@ void check_sheet(const std::string& sheet, size_t tracks)
 // libFuzzer keeps relative paths (corpus, artifacts), so every run must
 // return to the directory the fuzzer was started in.
 std::string g_start_directory;
+
+struct Locale {
+    const char* name;
+    bool utf8;  // its sheets are UTF-8
+};
+
+// Latin-1 is built into the scratch directory at start; where localedef
+// cannot build it, the C locale stands in.
+const Locale kLocales[] = {{"C.UTF-8", true}, {"C", true}, {"en_US.ISO-8859-1", false}};
+
+void build_latin1_locale()
+{
+    const std::string directory = scratch_directory();
+    const std::string command =
+        "localedef -c -i en_US -f ISO-8859-1 " + directory + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+    std::system(command.c_str());
+    setenv("LOCPATH", directory.c_str(), 1);
+}
+
+// Sets the run's locale; tells whether its sheets are UTF-8.
+bool use_locale(unsigned choice, bool utf8_asked)
+{
+    const Locale& locale = kLocales[choice % 3];
+    setenv("LC_ALL", locale.name, 1);
+    init_platform();
+    return utf8_asked || locale.utf8;
+}
 
 }  // namespace
 
@@ -87,6 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_start_directory = start;
     std::free(start);
     silence_stdout();
+    build_latin1_locale();
     init_platform();
     return 0;
 }
@@ -101,14 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string old_sheet = album.sheet_exists ? read_all(album.sheet_name) : std::string();
     const std::string old_track = album.sheet_is_track ? read_all(album.sheet_name) : std::string();
 
-    const int result = write_cue_sheet(album.sheet_name.c_str(), album.full_path);
+    const bool utf8 = use_locale(album.locale, album.utf8);
+    const int result = write_cue_sheet(album.sheet_name.c_str(), SheetOptions{album.full_path, album.utf8});
 
     check_no_temporary_file();
     if (album.sheet_is_track) {
         fuzz_check(result == -1);
         fuzz_check(read_all(album.sheet_name) == old_track);
     } else if (result == 0) {
-        check_sheet(read_all(album.sheet_name), album.collectable);
+        check_sheet(read_all(album.sheet_name), album.collectable, utf8);
     } else {
         fuzz_check(result == -1);
         fuzz_check(exists(album.sheet_name) == album.sheet_exists);

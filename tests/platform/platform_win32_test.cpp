@@ -105,7 +105,7 @@ TEST(Win32Names, FitTheCodePageOnlyExactly)
         {"ascii", "01 Intro.mpc", true, "01 Intro.mpc"},
         {"latin", "Caf\xC3\xA9.mpc", true, "Caf\xE9.mpc"},
         {"japanese", "01 \xE6\x97\xA5\xE6\x9C\xAC.mpc", false, "01 ??.mpc"},
-        {"best fit only", "T\xC5\x8Dky\xC5\x8D.mpc", false, "Tokyo.mpc"},
+        {"no best fit for a name", "T\xC5\x8Dky\xC5\x8D.mpc", false, "T?ky?.mpc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
