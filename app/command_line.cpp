@@ -18,13 +18,15 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return CommandLine{Request::help, false, false, {}};
+            return CommandLine{.request = Request::help, .names = {}};
         if (std::strcmp(argv[i], "--version") == 0)
-            return CommandLine{Request::version, false, false, {}};
+            return CommandLine{.request = Request::version, .names = {}};
         if (std::strcmp(argv[i], "-f") == 0)
             line.full_path = true;
         else if (std::strcmp(argv[i], "--utf8") == 0)
             line.utf8 = true;
+        else if (std::strcmp(argv[i], "--extended") == 0)
+            line.extended = true;
         else
             line.names.push_back(argv[i]);
     }
@@ -43,6 +45,7 @@ void print_help()
 {
     print_usage();
     std::fputs(" --utf8 : write the sheets in UTF-8\n", stdout);
+    std::fputs(" --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n", stdout);
 }
 
 void print_version()

@@ -6,16 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/disc_set.hpp"
+#include "app/extended_sheet.hpp"
+#include "app/sheet_lines.hpp"
 #include "app/track_list.hpp"
 #include "app/track_order.hpp"
 #include "platform/platform.hpp"
 
 namespace {
-
-bool has_text(const char* text)
-{
-    return text != nullptr && *text != '\0';
-}
 
 bool holds_file(const TrackList& list, const FileId& id)
 {
@@ -25,33 +23,16 @@ bool holds_file(const TrackList& list, const FileId& id)
     return false;
 }
 
-enum class Text { file_name, value };
-
-// Appends `before`, the text and `after`. Texts go in as the tags and the
-// directory hold them, with two exceptions. A line break would start a line of
-// its own making (a FILE line pointing anywhere), so CR and LF become spaces.
-// A sheet has no escape for a double quote: one inside a value makes players
-// reject the whole sheet or cut the value short, so in a title or performer
-// it becomes an apostrophe. A file name keeps it, as it must name the file.
-void append_line(std::string& out, const char* before, std::string_view text, const char* after, Text kind)
-{
-    out += before;
-    const size_t start = out.size();
-    out += text;
-    for (size_t i = start; i < out.size(); ++i) {
-        if (out[i] == '\r' || out[i] == '\n')
-            out[i] = ' ';
-        else if (out[i] == '"' && kind == Text::value)
-            out[i] = '\'';
-    }
-    out += after;
-}
-
 // Blocks gather in `block` and go out in large writes.
 constexpr size_t kWriteSize = 64 * 1024;
 
-// Scratch text reused from track to track.
-struct Buffers {
+// One sheet being written: what it is written from, and scratch text
+// reused from track to track.
+struct Writing {
+    std::FILE* out;
+    const TrackList& list;
+    bool full_path;
+    const ExtendedSheet* extended;  // null for a plain sheet
     std::string block;
     std::string full;
     std::string name;
@@ -73,12 +54,11 @@ void append_track_number(std::string& out, unsigned number)
     out.append(digits, static_cast<size_t>(end - digits));
 }
 
-void write_track(std::FILE* out, const TrackList& list, const TrackEntry& entry, unsigned number, bool full_path,
-                 Buffers& buffers)
+void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
-    std::string& block = buffers.block;
-    buffers.name = name_in_charset(sheet_file_name(entry, full_path, buffers.full), list.charset);
-    append_line(block, "FILE \"", buffers.name, "\" WAVE\n", Text::file_name);
+    std::string& block = writing.block;
+    writing.name = name_in_charset(sheet_file_name(entry, writing.full_path, writing.full), writing.list.charset);
+    append_line(block, "FILE \"", writing.name, "\" WAVE\n", Text::file_name);
     block += "  TRACK ";
     append_track_number(block, number);
     block += " AUDIO\n";
@@ -86,25 +66,27 @@ void write_track(std::FILE* out, const TrackList& list, const TrackEntry& entry,
         append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Text::value);
     if (has_text(entry.tags.artist))
         append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Text::value);
+    if (writing.extended != nullptr)
+        append_track_lines(block, *writing.extended, entry.tags);
     block += "    INDEX 01 00:00:00\n";
     if (block.size() >= kWriteSize)
-        flush(out, block);
+        flush(writing.out, block);
 }
 
-// Everything between a successful scan and the last line of the sheet.
-int write_album(std::FILE* out, const char* name, const TrackList& list, const FileId& existing, bool full_path)
+// Puts the tracks in sheet order, or prints why they cannot be. Only an
+// extended sheet looks for a set of discs in one folder; `set_discs` is
+// then their number, else 0.
+int order_album(const TrackList& list, bool extended, std::vector<const TrackEntry*>& order, unsigned& set_discs)
 {
-    if (holds_file(list, existing)) {
-        std::printf("Not overwriting track file '%s'\n", shown_name(name).c_str());
+    set_discs = 0;
+    const DiscSet set = extended ? order_disc_set(list, order, set_discs) : DiscSet::none;
+    if (set == DiscSet::ok)
+        return 0;
+    if (set == DiscSet::too_many) {
+        std::printf("Too many tracks for one sheet: %zu (at most %zu).\n", list.entries.size(), kMostTracksInASet);
         return -1;
     }
-    if (list.count == 0) {
-        std::printf("No files?\n");
-        return -1;
-    }
-    const char* performer = album_performer(list);
-    const char* title = list.entries.front().tags.album;
-    std::vector<const TrackEntry*> order;
+    set_discs = 0;
     switch (order_tracks(list, order)) {
     case TrackOrder::invalid_or_missing:
         std::printf("Invalid or missing track numbers.\n");
@@ -115,15 +97,42 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     case TrackOrder::ok:
         break;
     }
-    Buffers buffers;
-    std::string& block = buffers.block;
+    return 0;
+}
+
+// Everything between a successful scan and the last line of the sheet.
+int write_album(std::FILE* out, const char* name, const TrackList& list, const FileId& existing,
+                const SheetOptions& options)
+{
+    if (holds_file(list, existing)) {
+        std::printf("Not overwriting track file '%s'\n", shown_name(name).c_str());
+        return -1;
+    }
+    if (list.count == 0) {
+        std::printf("No files?\n");
+        return -1;
+    }
+    std::vector<const TrackEntry*> order;
+    unsigned set_discs = 0;
+    if (order_album(list, options.extended, order, set_discs) != 0)
+        return -1;
+    const char* performer = album_performer(list);
+    const char* title = list.entries.front().tags.album;
+    ExtendedSheet extended;
+    Writing writing{out, list, options.full_path, options.extended ? &extended : nullptr, {}, {}, {}};
+    if (options.extended) {
+        describe_extended(order, set_discs, extended);
+        append_disc_lines(writing.block, extended);
+        if (extended.album_artist != nullptr)
+            performer = extended.album_artist;
+    }
     if (has_text(performer))
-        append_line(block, "PERFORMER \"", performer, "\"\n", Text::value);
+        append_line(writing.block, "PERFORMER \"", performer, "\"\n", Text::value);
     if (has_text(title))
-        append_line(block, "TITLE \"", title, "\"\n", Text::value);
+        append_line(writing.block, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
-        write_track(out, list, *order[i], static_cast<unsigned>(i + 1), full_path, buffers);
-    flush(out, block);
+        write_track(writing, *order[i], static_cast<unsigned>(i + 1));
+    flush(out, writing.block);
     return 0;
 }
 
@@ -141,7 +150,7 @@ int write_cue_sheet(const char* name, const SheetOptions& options)
         return -1;
     int result = -1;
     try {
-        result = write_album(sheet.stream, name, list, sheet.existing, options.full_path);
+        result = write_album(sheet.stream, name, list, sheet.existing, options);
     } catch (...) {
         std::printf("Memory allocation failed.\n");
     }

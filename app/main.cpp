@@ -29,6 +29,6 @@ int main(int argc, char** argv)
     init_platform();
     int status = 0;
     for (const char* name : line.names)
-        status |= write_cue_sheet(name, SheetOptions{line.full_path, line.utf8});
+        status |= write_cue_sheet(name, SheetOptions{line.full_path, line.utf8, line.extended});
     return status;
 }

@@ -26,10 +26,12 @@ struct TrackList {
     SheetCharset charset = SheetCharset::system;  // of the sheet, and of every tag text
 };
 
-// How a sheet names its files, and whether it must be UTF-8.
+// How a sheet names its files, whether it must be UTF-8, and whether it
+// carries the extended lines.
 struct SheetOptions {
     bool full_path = false;
     bool utf8 = false;
+    bool extended = false;
 };
 
 // Fills `list` with every file matching "*.mpc" (or, when nothing matches

@@ -1,5 +1,6 @@
 #include "tags/tag_set.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -142,6 +143,18 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         *shortcut = tags.items.back().value;
     ++tags.count;
     return 0;
+}
+
+const char* find_tag_value(const TagSet& tags, std::string_view key)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (auto item = tags.items.rbegin(); item != tags.items.rend(); ++item) {
+        const std::string_view name(item->key);
+        if (name.size() == key.size() &&
+            std::equal(name.begin(), name.end(), key.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return item->value;
+    }
+    return nullptr;
 }
 
 void free_tag_set(TagSet* tags)

@@ -7,6 +7,7 @@
 // makes one arena for all its files. Values are kept in the character set of
 // the sheet they are read for.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -42,6 +43,10 @@ struct TagSet {
 // keeps only its text before the first NUL. Returns 0 (also when nothing was
 // added) or -1, in which case the set is as it was.
 int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, bool is_utf8);
+
+// The value of the latest item whose key is `key` without regard to ASCII
+// letter case, or null.
+const char* find_tag_value(const TagSet& tags, std::string_view key);
 
 // Leaves the set empty, its items given back to the arena, its character
 // set kept; does nothing without a set.

@@ -45,7 +45,11 @@ USAGE = [
     " -f   : include full paths to files",
 ]
 # --help lists the long options too; the usage text stays as it was.
-HELP = USAGE + [" --utf8 : write the sheets in UTF-8"]
+HELP = USAGE + [
+    " --utf8 : write the sheets in UTF-8",
+    " --extended : add album artist, discs, date, genre, composer, ISRC and "
+    "catalog lines",
+]
 
 Result = collections.namedtuple("Result", "status lines stderr")
 

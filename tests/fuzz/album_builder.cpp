@@ -61,7 +61,11 @@ fixture::Bytes file_bytes(FuzzInput& input, size_t index)
     }
     fixture::ApeTag tag;
     tag.version = kind % 4 == 1 ? 2000 : 1000;
-    tag.items.push_back({"Track", track_text(input, index), 0, {}, true});
+    // Some files are numbered as a set of two discs in one folder would be.
+    const bool on_discs = (kind & 4) != 0;
+    tag.items.push_back({"Track", on_discs ? std::to_string(index / 2 + 1) : track_text(input, index), 0, {}, true});
+    if (on_discs)
+        tag.items.push_back({"Disc", std::to_string(index % 2 + 1) + ((kind & 8) != 0 ? "/2" : ""), 0, {}, true});
     for (uint8_t count = input.byte() % 5; count > 0 && !input.empty(); --count)
         tag.items.push_back({input.text(), input.text(), static_cast<uint32_t>(input.byte() % 8), {}, true});
     const fixture::Bytes ape = fixture::ape_tag(tag);
@@ -77,7 +81,8 @@ Album build_album(FuzzInput& input)
     const uint8_t settings = input.byte();
     album.full_path = (settings & 1) != 0;
     album.utf8 = (settings & 8) != 0;
-    album.locale = settings >> 4;
+    album.locale = settings >> 4 & 3;
+    album.extended = (settings & 0x80) != 0;
     std::vector<Entry> entries;
     const size_t count = 1 + input.byte() % 8;
     for (size_t i = 0; i < count && !input.empty(); ++i) {

@@ -13,6 +13,7 @@ struct Album {
     bool sheet_is_track = false; // the sheet's name is one of the files
     bool full_path = false;
     bool utf8 = false;           // --utf8
+    bool extended = false;       // --extended
     unsigned locale = 0;         // which of the fuzzer's locales the run takes
     size_t collectable = 0;      // files the scan must collect
 };

@@ -53,7 +53,8 @@ void check_no_temporary_file()
 
 bool is_value_line(const std::string& line)
 {
-    for (const char* start : {"PERFORMER \"", "TITLE \"", "    PERFORMER \"", "    TITLE \""})
+    for (const char* start : {"PERFORMER \"", "TITLE \"", "    PERFORMER \"", "    TITLE \"", "REM GENRE \"",
+                              "REM COMMENT \"", "    REM GENRE \"", "    REM COMMENT \"", "    SONGWRITER \""})
         if (line.rfind(start, 0) == 0)
             return true;
     return false;
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string old_track = album.sheet_is_track ? read_all(album.sheet_name) : std::string();
 
     const bool utf8 = use_locale(album.locale, album.utf8);
-    const int result = write_cue_sheet(album.sheet_name.c_str(), SheetOptions{album.full_path, album.utf8});
+    const int result = write_cue_sheet(album.sheet_name.c_str(), SheetOptions{album.full_path, album.utf8, album.extended});
 
     check_no_temporary_file();
     if (album.sheet_is_track) {
