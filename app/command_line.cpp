@@ -27,6 +27,8 @@ CommandLine parse_command_line(int argc, const char* const* argv)
             line.utf8 = true;
         else if (std::strcmp(argv[i], "--extended") == 0)
             line.extended = true;
+        else if (std::strcmp(argv[i], "--recursive") == 0)
+            line.recursive = true;
         else
             line.names.push_back(argv[i]);
     }
@@ -46,6 +48,7 @@ void print_help()
     print_usage();
     std::fputs(" --utf8 : write the sheets in UTF-8\n", stdout);
     std::fputs(" --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n", stdout);
+    std::fputs(" --recursive : write the sheets in every album folder below too\n", stdout);
 }
 
 void print_version()

@@ -14,11 +14,13 @@ struct CommandLine {
     bool full_path = false;            // "-f" anywhere
     bool utf8 = false;                 // "--utf8" anywhere
     bool extended = false;             // "--extended" anywhere
+    bool recursive = false;            // "--recursive" anywhere
     std::vector<const char*> names;    // the sheets, in the order given
 };
 
 // Reads argv[1] to argv[argc - 1]. Only "-f", "--utf8", "--extended",
-// "--help" and "--version", byte for byte, are words of their own; every other argument names a
+// "--recursive", "--help" and "--version", byte for byte, are words of
+// their own; every other argument names a
 // sheet, also one that starts with a dash ("./--help" names a sheet called
 // --help). The first "--help" or "--version" decides the run, wherever it
 // stands and whatever else is given, so no sheet is written then.

@@ -8,6 +8,7 @@
 
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
+#include "app/messages.hpp"
 #include "app/sheet_lines.hpp"
 #include "app/track_list.hpp"
 #include "app/track_order.hpp"
@@ -83,16 +84,17 @@ int order_album(const TrackList& list, bool extended, std::vector<const TrackEnt
     if (set == DiscSet::ok)
         return 0;
     if (set == DiscSet::too_many) {
-        std::printf("Too many tracks for one sheet: %zu (at most %zu).\n", list.entries.size(), kMostTracksInASet);
+        print_message("Too many tracks for one sheet: %u (at most %u).\n", static_cast<unsigned>(list.entries.size()),
+                      static_cast<unsigned>(kMostTracksInASet));
         return -1;
     }
     set_discs = 0;
     switch (order_tracks(list, order)) {
     case TrackOrder::invalid_or_missing:
-        std::printf("Invalid or missing track numbers.\n");
+        print_message("Invalid or missing track numbers.\n");
         return -1;
     case TrackOrder::gap:
-        std::printf("Invalid track numbers.\n");
+        print_message("Invalid track numbers.\n");
         return -1;
     case TrackOrder::ok:
         break;
@@ -105,11 +107,11 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
                 const SheetOptions& options)
 {
     if (holds_file(list, existing)) {
-        std::printf("Not overwriting track file '%s'\n", shown_name(name).c_str());
+        print_message("Not overwriting track file '%s'\n", shown_name(name).c_str());
         return -1;
     }
     if (list.count == 0) {
-        std::printf("No files?\n");
+        print_message("No files?\n");
         return -1;
     }
     std::vector<const TrackEntry*> order;
@@ -142,7 +144,7 @@ int write_cue_sheet(const char* name, const SheetOptions& options)
 {
     SheetFile sheet;
     if (begin_sheet(name, sheet) != 0) {
-        std::printf("Failed to create '%s'\n", shown_name(name).c_str());
+        print_message("Failed to create '%s'\n", shown_name(name).c_str());
         return -1;
     }
     TrackList list;
@@ -152,15 +154,15 @@ int write_cue_sheet(const char* name, const SheetOptions& options)
     try {
         result = write_album(sheet.stream, name, list, sheet.existing, options);
     } catch (...) {
-        std::printf("Memory allocation failed.\n");
+        print_message("Memory allocation failed.\n");
     }
     free_track_list(list);
     if (result != 0)
         return -1;
     if (commit_sheet(sheet) != 0) {
-        std::printf("Failed to write '%s'\n", shown_name(name).c_str());
+        print_message("Failed to write '%s'\n", shown_name(name).c_str());
         return -1;
     }
-    std::printf("Done.\n");
+    print_message("Done.\n");
     return 0;
 }

@@ -90,7 +90,7 @@ void append_rem(std::string& out, const char* indent, const char* name, const ch
 {
     std::string before = std::string(indent) + "REM " + name + " ";
     // A date is a word; one that is not goes in quotes, as other texts do.
-    const bool bare = std::strcmp(name, "DATE") == 0 && std::strpbrk(value, " \t\"") == nullptr;
+    const bool bare = std::strcmp(name, "DATE") == 0 && std::strpbrk(value, " \t\r\n\"") == nullptr;
     append_line(out, (before + (bare ? "" : "\"")).c_str(), value, bare ? "\n" : "\"\n", Text::value);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/command_line.hpp"
 #include "app/cue_writer.hpp"
+#include "app/library.hpp"
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv)
@@ -27,8 +28,11 @@ int main(int argc, char** argv)
         return 0;
     }
     init_platform();
+    const SheetOptions options{line.full_path, line.utf8, line.extended};
+    if (line.recursive)
+        return line.names.empty() ? 0 : write_library_sheets(line.names, options);
     int status = 0;
     for (const char* name : line.names)
-        status |= write_cue_sheet(name, SheetOptions{line.full_path, line.utf8, line.extended});
+        status |= write_cue_sheet(name, options);
     return status;
 }

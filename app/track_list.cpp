@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "app/messages.hpp"
 #include "tags/file_tags.hpp"
 
 namespace {
@@ -47,9 +48,16 @@ SheetCharset choose_charset(const TrackList& list, const SheetOptions& options)
     return SheetCharset::system;
 }
 
+// "*.mpc", or, when nothing matches that, "*.mp+".
+SearchResult find_track_files(std::vector<FoundEntry>& found, TextArena& names)
+{
+    const SearchResult search = search_directory(".mpc", found, names);
+    return search == SearchResult::none ? search_directory(".mp+", found, names) : search;
+}
+
 int fail_with(const char* message, TrackList& list)
 {
-    std::printf("%s", message);
+    print_message("%s", message);
     free_track_list(list);
     return -1;
 }
@@ -60,7 +68,7 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
 {
     InputFile file;
     if (open_input_file(path, file) != 0) {
-        std::printf("Failed to open '%s'\n", shown_name(path).c_str());
+        print_message("Failed to open '%s'\n", shown_name(path).c_str());
         return -1;
     }
     id = file.id;
@@ -74,7 +82,7 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
         result = -1;
     }
     if (result != 0)
-        std::printf("Failed to read tags from '%s'\n", shown_name(path).c_str());
+        print_message("Failed to read tags from '%s'\n", shown_name(path).c_str());
     return result;
 }
 
@@ -91,9 +99,7 @@ int collect_tracks(TrackList& list, const SheetOptions& options)
     std::vector<FoundEntry> found;
     SearchResult search = SearchResult::none;
     try {
-        search = search_directory(".mpc", found, list.texts);
-        if (search == SearchResult::none)
-            search = search_directory(".mp+", found, list.texts);
+        search = find_track_files(found, list.texts);
     } catch (...) {
         return fail_with("Memory allocation failed.\n", list);
     }
@@ -129,6 +135,16 @@ int collect_tracks(TrackList& list, const SheetOptions& options)
         }
     }
     return 0;
+}
+
+bool holds_track_files()
+{
+    std::vector<FoundEntry> found;
+    TextArena names;
+    const SearchResult search = find_track_files(found, names);
+    if (search == SearchResult::failed)
+        return true;  // the scan reports it
+    return std::any_of(found.begin(), found.end(), [](const FoundEntry& e) { return !e.hidden && !e.directory; });
 }
 
 void free_track_list(TrackList& list)

@@ -42,6 +42,10 @@ struct SheetOptions {
 // 0, or -1 after printing why, with the list released.
 int collect_tracks(TrackList& list, const SheetOptions& options);
 
+// Whether the current directory holds files that collect_tracks would take
+// (or a listing that breaks off, which it would report).
+bool holds_track_files();
+
 // The name a FILE line gives the entry: its full path when asked for and
 // when it can be made (in `buffer`), else the name as listed.
 std::string_view sheet_file_name(const TrackEntry& entry, bool full_path, std::string& buffer);

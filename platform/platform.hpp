@@ -37,6 +37,23 @@ enum class SearchResult {
 // names are kept in `names`.
 SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names);
 
+// ---- Walking a library -----------------------------------------------------
+
+// The subdirectories of the current directory that a walk enters, sorted by
+// their bytes: hidden ones are left out, and so are links to directories
+// (symbolic links, junctions), so that no walk can loop or leave the tree.
+// Returns -1 when the directory cannot be listed in full.
+int list_subdirectories(std::vector<std::string>& names);
+
+// The current directory's full path; empty when it cannot be had.
+std::string current_directory();
+
+// Makes `path` the current directory; -1 when it cannot be entered.
+int change_directory(const std::string& path);
+
+// What joins a directory's path and a name in it.
+extern const char kPathSeparator;
+
 // ---- Reading a file's end ---------------------------------------------------
 
 // Identifies a file whatever name it is reached by.

@@ -67,11 +67,7 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
 
 int make_full_path(std::string_view name, size_t limit, std::string& full)
 {
-    // The tool never changes directory, so one lookup serves the whole run.
-    static const std::string cwd = [] {
-        std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
-        return path ? std::string(path.get()) : std::string();
-    }();
+    const std::string cwd = current_directory();
     if (cwd.empty())
         return -1;
     full.assign(cwd);

@@ -146,6 +146,7 @@ TEST(ExtendedSheet, SharedValuesGoOnTheDiscOthersOnTheirTracks)
         {"a date with a space is quoted, quotes and breaks as in titles",
          {{{"Year", "May 1959"}, {"Comment", "a \"b\"\r\nc"}}},
          0, "album artist: -\nREM DATE \"May 1959\"\nREM COMMENT \"a 'b'  c\"\n--\n"},
+        {"a date with a line break is quoted", {{{"Year", "1959\r\n"}}}, 0, "album artist: -\nREM DATE \"1959  \"\n--\n"},
         {"album artist agreed by those that have one",
          {{{"Album Artist", "Miles"}}, {{"ALBUMARTIST", "Miles"}}, {}},
          0, "album artist: Miles\n--\n--\n--\n"},

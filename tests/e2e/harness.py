@@ -49,6 +49,7 @@ HELP = USAGE + [
     " --utf8 : write the sheets in UTF-8",
     " --extended : add album artist, discs, date, genre, composer, ISRC and "
     "catalog lines",
+    " --recursive : write the sheets in every album folder below too",
 ]
 
 Result = collections.namedtuple("Result", "status lines stderr")
