@@ -93,29 +93,34 @@ def album_directory(name="album"):
     return pathlib.Path(tempfile.mkdtemp(prefix=f"{name}-", dir=MPD.music))
 
 
+def check_sheet(test, sheet, performer, title, files, full=False,
+                players=("MPD", "mpv")):
+    """The sheet's bytes and its reading by libcue and by `players`; the
+    files' names, titles and artists are str (in the platform's character
+    set) or the very bytes the sheet must hold."""
+    ordered = sorted(files, key=lambda f: f.track)
+    tracks = [Track(full_path(sheet.parent, f.name) if full else f.name,
+                    shown(f.title), shown(f.artist)) for f in ordered]
+    assert_sheet(test, sheet, performer, title, tracks)
+    wanted = reading(performer, title, tracks)
+    for name, reader in (("MPD", MPD), ("mpv", mpv)):
+        if name in players:
+            assert_reads(test, name, reader, sheet, wanted)
+    if "MPD" in players:
+        test.assertGreater(SECONDS, 0)
+        assert_reads(test, "MPD decoding", MPD.durations, sheet,
+                     [round(SECONDS, 3)] * len(files))
+
+
 class PlayersTest(unittest.TestCase):
+    check = check_sheet
+
     def write_sheet(self, directory, files, *options):
         """Tags `files` into `directory` and runs the program there."""
         for file in files:
             file.write(directory)
         assert_done(self, run(directory, *options, "album.cue"))
         return directory / "album.cue"
-
-    def check(self, sheet, performer, title, files, full=False,
-              players=("MPD", "mpv")):
-        """The sheet's bytes and its reading by libcue and by `players`."""
-        ordered = sorted(files, key=lambda f: f.track)
-        tracks = [Track(full_path(sheet.parent, f.name) if full else f.name,
-                        shown(f.title), shown(f.artist)) for f in ordered]
-        assert_sheet(self, sheet, performer, title, tracks)
-        wanted = reading(performer, title, tracks)
-        for name, reader in (("MPD", MPD), ("mpv", mpv)):
-            if name in players:
-                assert_reads(self, name, reader, sheet, wanted)
-        if "MPD" in players:
-            self.assertGreater(SECONDS, 0)
-            assert_reads(self, "MPD decoding", MPD.durations, sheet,
-                         [round(SECONDS, 3)] * len(files))
 
     def album(self, files, album="Album", full=False):
         """Writes and checks an album of `files`, all of one `album`."""
@@ -195,16 +200,17 @@ class PlayersTest(unittest.TestCase):
                 self.check(sheet, "Ann", album, files)
 
     def test_values_that_are_not_utf8(self):
-        # ID3v1 values are written byte for byte: Latin-1 here.
+        # ID3v1 text that is not UTF-8 is Latin-1: the UTF-8 sheet holds it
+        # in UTF-8, which every reader shows as it is.
         directory = album_directory()
         for n, title in ((1, b"Caf\xe9"), (2, b"Na\xefve")):
             (directory / f"{n}.mpc").write_bytes(
                 TRACK + id3v1(title=title, artist=b"Zo\xeb",
                               album=b"D\xe9j\xe0", track=n))
         assert_done(self, run(directory, "album.cue"))
-        self.check(directory / "album.cue", b"Zo\xeb", b"D\xe9j\xe0",
-                   [File("1.mpc", 1, b"Caf\xe9", b"Zo\xeb"),
-                    File("2.mpc", 2, b"Na\xefve", b"Zo\xeb")])
+        self.check(directory / "album.cue", "Zoë", "Déjà",
+                   [File("1.mpc", 1, "Café", "Zoë"),
+                    File("2.mpc", 2, "Naïve", "Zoë")])
 
     def test_ape_tag_written_by_taglib_before_an_id3v1_block(self):
         tagger = os.environ.get("VELUMIR_TAGLIB_TAGGER")

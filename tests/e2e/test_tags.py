@@ -69,8 +69,9 @@ class TagTest(unittest.TestCase):
             "full width fields": (
                 [id3v1(title=b"T" * 30, artist=b"A" * 30, album=b"L" * 30,
                        track=1)], "T" * 30, "A" * 30, "L" * 30),
-            "bytes kept as they are": (
-                [id3v1(title=b"Caf\xe9", track=1)], b"Caf\xe9", None),
+            # Text that is not UTF-8 is Latin-1 (see test_character_set).
+            "Latin-1 text": (
+                [id3v1(title=b"Caf\xe9", track=1)], "Café", None),
             # The APE tag a tagger left before the block is read too, and
             # its values come first; the block fills in what it lacks.
             "after an APE tag, the APE values win": (
@@ -119,21 +120,26 @@ class TagTest(unittest.TestCase):
                 assert_no_leftovers(self, d, ["a.mpc"])
 
     def test_character_set(self):
-        # APE 2.0 values are UTF-8 and come out in the character set of the
-        # platform (of the locale on POSIX, the ANSI code page on Windows),
-        # "?" for what it lacks; APE 1.0 and ID3v1 values are bytes and come
-        # out unchanged. A locale of None runs with the harness's default.
+        # APE 2.0 values are UTF-8. ID3v1 and APE 1.0 values are taken as
+        # UTF-8 where they are well-formed UTF-8, else as Latin-1 (on
+        # Windows, whose sheets keep them as they are, the ANSI code page).
+        # All come out in the platform's character set (on POSIX the
+        # locale's, or UTF-8 where that is plain ASCII; on Windows the ANSI
+        # code page), "?" for what it lacks. A locale of None runs with the
+        # harness's default; str is text in the platform's set.
         cafe = "Café €".encode()
         utf8 = tags(title="Café € 😀", artist="東京", track="1")
         ape1 = tags(title=cafe, artist=b"Caf\xe9", track="1", version=1000)
         id3 = id3v1(title=cafe, artist=b"Caf\xe9", track=1)
         cases = [
             (utf8, None, "Café € 😀", "東京"),
-            (utf8, "C", b"Caf? ? ?", b"??"),
-            (ape1, None, cafe, b"Caf\xe9"),
-            (ape1, "C", cafe, b"Caf\xe9"),
-            (id3, None, cafe, b"Caf\xe9"),
-            (id3, "C", cafe, b"Caf\xe9"),
+            (utf8, "C", "Café € 😀".encode(), "東京".encode()),
+            # UTF-8 stays UTF-8 in a UTF-8 sheet, and a Windows sheet keeps
+            # 8-bit text as it is: the same bytes.
+            (ape1, None, cafe, "Café"),
+            (ape1, "C", cafe, "Café".encode()),
+            (id3, None, cafe, "Café"),
+            (id3, "C", cafe, "Café".encode()),
         ]
         for block, locale, title, artist in cases:
             with self.subTest(locale=locale, title=title):
