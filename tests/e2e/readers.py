@@ -1,11 +1,15 @@
 """The readers our sheets are written for, as the tests run them.
 
-- libcue, through cueprint (Debian cuetools): what most players built on
-  libcue see;
+- "libcue": cueprint (Debian cuetools), whose parser is the one libcue
+  grew from; what most players built on libcue see;
 - MPD (Debian mpd): a daemon of the tests' own, with the cue playlist
   plugin showing each sheet as a directory of songs, asked through its
-  protocol;
-- mpv (Debian mpv): the chapters it lists for a sheet.
+  protocol (mpd_reader.py);
+- mpv (Debian mpv): the chapters it lists for a sheet;
+- libcue itself (Debian libcue-dev), through tests/players/libcue_fields:
+  every field it hands out, the lines of extended sheets among them
+  (libcue_reader.py); cueprint parses with a copy of its own and shows
+  fewer of them.
 
 Each reader gives a Reading: the track count it reports, the disc's
 performer and title, and (performer, title) per track in track order, all
@@ -13,12 +17,13 @@ as bytes (None where the reader reports nothing). LIMITS is the one place
 that says where a reader cannot report what the sheet holds.
 """
 import collections
+import ctypes
 import pathlib
 import re
 import shutil
 import subprocess
 
-from mpd_daemon import TIMEOUT, MpdDaemon
+from mpd_daemon import TIMEOUT
 
 
 class Reading(collections.namedtuple("Reading", "count performer title tracks")):
@@ -95,10 +100,46 @@ def _not_utf8(sheet):
         return True
 
 
+def _uchardet(data):
+    """The character set that libuchardet, mpv's guesser, names for `data`
+    (Debian libuchardet0, which mpv depends on)."""
+    library = ctypes.CDLL("libuchardet.so.0")
+    library.uchardet_new.restype = ctypes.c_void_p
+    library.uchardet_handle_data.argtypes = [ctypes.c_void_p, ctypes.c_char_p,
+                                             ctypes.c_size_t]
+    library.uchardet_data_end.argtypes = [ctypes.c_void_p]
+    library.uchardet_get_charset.argtypes = [ctypes.c_void_p]
+    library.uchardet_get_charset.restype = ctypes.c_char_p
+    library.uchardet_delete.argtypes = [ctypes.c_void_p]
+    detector = library.uchardet_new()
+    try:
+        library.uchardet_handle_data(detector, data, len(data))
+        library.uchardet_data_end(detector)
+        return library.uchardet_get_charset(detector).decode()
+    finally:
+        library.uchardet_delete(detector)
+
+
+def _mpv_charset(sheet):
+    """The set mpv reads a sheet in: None for UTF-8 text, taken as it is;
+    else what uchardet guesses."""
+    return _uchardet(sheet) if _not_utf8(sheet) else None
+
+
 def _question_marks(value):
     return value.decode("utf-8", "surrogateescape").encode(
         "utf-8", "replace")
 
+
+def _lines_starting(sheet, *commands):
+    """The sheet's lines, indent aside, that start with one of `commands`
+    (each followed by a space)."""
+    starts = tuple(command.encode() + b" " for command in commands)
+    return [line for line in map(bytes.lstrip, _lines(sheet))
+            if line.startswith(starts)]
+
+
+_REM_UNKEPT = ("REM COMMENT", "REM DISCNUMBER", "REM TOTALDISCS")
 
 Limit = collections.namedtuple("Limit", "reader text applies shows")
 
@@ -139,11 +180,36 @@ LIMITS = [
           "within the first 511 bytes (a disc performer of 499 bytes or more)",
           lambda sheet, reading: len(_lines(sheet)[0]) + 1 >= 512,
           lambda reading: REJECTED),
-    Limit("mpv", "guesses the character set of a sheet that is not UTF-8 "
-          "(uchardet): Latin-1 text is read as Windows-1252",
-          lambda sheet, reading: _not_utf8(sheet),
-          lambda reading: reading.values(
-              lambda v: v.decode("cp1252").encode("utf-8"))),
+    *[Limit("mpv", "reads a sheet that is not UTF-8 in the set that uchardet "
+            f"guesses for the whole of it, here {name}",
+            lambda sheet, reading, name=name: _mpv_charset(sheet) == name,
+            lambda reading, name=name: reading.values(
+                lambda v: v.decode(name).encode("utf-8")))
+      for name in ("WINDOWS-1252", "ISO-8859-1", "ISO-8859-2", "ISO-8859-4",
+                   "ISO-8859-15", "WINDOWS-1250", "WINDOWS-1257", "KOI8-R",
+                   "WINDOWS-1251", "ISO-8859-5")],
+    Limit("mpv", "converts a sheet that is not UTF-8 from the set that "
+          "uchardet guesses for the whole of it, FILE names included: unless "
+          "it guesses UTF-8, a name with a byte beyond ASCII then names no "
+          "file, and mpv gives up on the sheet",
+          lambda sheet, reading: _mpv_charset(sheet) not in (None, "UTF-8")
+          and any(max(name, default=0) >= 0x80
+                  for name in _quoted(sheet, b"FILE ")),
+          lambda reading: REJECTED),
+    Limit("libcue fields", "reads no more than 99 tracks, as cueprint: the "
+          "lines of tracks 100 and on land on track 99, the last one winning",
+          lambda sheet, fields: fields.count > 99,
+          lambda fields: fields._replace(count=99, tracks=fields.tracks[:98] + [
+              {k: v for t in fields.tracks[98:] for k, v in t.items()}])),
+    Limit("libcue fields", "keeps no REM COMMENT, REM DISCNUMBER or REM "
+          "TOTALDISCS: the REM values it hands out are DATE and ReplayGain "
+          "alone (REM GENRE it keeps as the CD-TEXT genre)",
+          lambda sheet, fields: bool(_lines_starting(sheet, *_REM_UNKEPT)),
+          lambda fields: fields.without(*_REM_UNKEPT)),
+    Limit("libcue fields", "hands out no CATALOG: 2.2.1 reads the line but "
+          "has no getter for it, and the disc's CD-TEXT UPC/EAN stays empty",
+          lambda sheet, fields: bool(_lines_starting(sheet, "CATALOG")),
+          lambda fields: fields.without("CATALOG")),
 ]
 
 
@@ -231,53 +297,3 @@ def mpv(path):
     return Reading(len(rows), None, None,
                    [(None, None if title == untitled else title)
                     for _, title in rows])
-
-
-# --- MPD ---------------------------------------------------------------------
-
-class Mpd(MpdDaemon):
-    """MPD as a reader: the songs its cue playlist plugin makes of a sheet
-    in its music directory."""
-
-    def __enter__(self):
-        _need("mpd", "mpd")
-        return super().__enter__()
-
-    def songs(self, path):
-        """The songs MPD makes of the sheet at `path` (in the music
-        directory), each a dict of its fields, or REJECTED."""
-        relative = pathlib.Path(path).relative_to(self.music)
-        self.update(relative.parent)
-        pairs = self.command("lsinfo", relative)
-        if pairs is None:
-            return REJECTED
-        songs = []
-        for key, value in pairs:
-            if key == "file":
-                songs.append({})
-            songs[-1].setdefault(key, value)
-        return songs
-
-    def durations(self, path):
-        """The length in seconds MPD decoded for each song of the sheet at
-        `path`, None for a song it did not decode."""
-        songs = self.songs(path)
-        if songs == REJECTED:
-            return songs
-        return [song.get("duration") and float(song["duration"])
-                for song in songs]
-
-    def __call__(self, path):
-        """What MPD reports of the sheet at `path`: the disc's performer
-        (AlbumArtist) and title (Album), each song's Artist and Title."""
-        songs = self.songs(path)
-        if songs == REJECTED or not songs:
-            return REJECTED
-        _check_numbers([song.get("track", b"0") for song in songs], "MPD")
-        disc = {(song.get("albumartist"), song.get("album")) for song in songs}
-        if len(disc) != 1:
-            raise AssertionError(f"MPD gave the songs different discs: {disc}")
-        (performer, title), = disc
-        return Reading(len(songs), performer, title,
-                       [(song.get("artist"), song.get("title"))
-                        for song in songs])

@@ -20,6 +20,11 @@ tagger=$(dirname "$binary")/tests/taglib_tag
 if [ -x "$tagger" ]; then
     export VELUMIR_TAGLIB_TAGGER="$tagger"
 fi
+# The libcue reader of the extended-sheet tests, likewise.
+fields=$(dirname "$binary")/tests/libcue_fields
+if [ -x "$fields" ]; then
+    export VELUMIR_LIBCUE_FIELDS="$fields"
+fi
 cd "$(dirname "$0")"
 VELUMIR_BIN=$binary \
 VELUMIR_PLATFORM=linux \

@@ -19,12 +19,12 @@ import tempfile
 import unittest
 
 from mutagen.apev2 import APEv2
-from mutagen.musepack import Musepack
 
+import player_setup
 from harness import (Track, assert_done, assert_sheet, full_path, id3v1,
                      reading, run)
 from platforms import require
-from readers import Mpd, assert_reads, mpv
+from readers import assert_reads, mpv
 
 VA = "Various Artists"
 MPD = None     # the module's MPD, started once
@@ -35,20 +35,11 @@ SECONDS = None  # its length as mutagen reads it from the stream
 def setUpModule():
     global MPD, TRACK, SECONDS
     require("players")
-    with tempfile.TemporaryDirectory() as scratch:
-        wav, mpc = (os.path.join(scratch, name) for name in ("t.wav", "t.mpc"))
-        for command in (["sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
-                         wav, "synth", "0.3", "sine", "0"],
-                        ["mpcenc", "--silent", "--thumb", wav, mpc]):
-            subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
-        TRACK = pathlib.Path(mpc).read_bytes()
-        SECONDS = Musepack(mpc).info.length
-    MPD = Mpd().__enter__()
+    TRACK, SECONDS, MPD = player_setup.start()
 
 
 def tearDownModule():
-    if MPD is not None:
-        MPD.__exit__(None, None, None)
+    player_setup.stop(MPD)
 
 
 def shown(value):
@@ -90,7 +81,7 @@ class File:
 
 def album_directory(name="album"):
     """A fresh directory inside MPD's music directory."""
-    return pathlib.Path(tempfile.mkdtemp(prefix=f"{name}-", dir=MPD.music))
+    return player_setup.album_directory(MPD, name=name)
 
 
 def check_sheet(test, sheet, performer, title, files, full=False,

@@ -15,18 +15,14 @@ is UTF-8) run there too; the ANSI code page and its best fit are Windows'
 alone (the "code_page" feature). Paths and sheet names:
 test_windows_text_names.py.
 """
-import os
 import pathlib
-import subprocess
-import tempfile
 import unittest
 
-from mutagen.musepack import Musepack
-
+import player_setup
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
                      full_path, id3v1, populate, reading, run, tags)
 from platforms import require
-from readers import Mpd, assert_reads, mpv
+from readers import assert_reads, mpv
 
 MPD = None      # the module's MPD, started once
 TRACK = None    # the bytes of a short encoded track, untagged
@@ -35,30 +31,17 @@ SECONDS = None  # its length as mutagen reads it from the stream
 
 def setUpModule():
     global MPD, TRACK, SECONDS
-    # mpv plays what a sheet names, so the tracks are real Musepack audio.
-    with tempfile.TemporaryDirectory() as scratch:
-        wav, mpc = (os.path.join(scratch, name) for name in ("t.wav", "t.mpc"))
-        for command in (["sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
-                         wav, "synth", "0.3", "sine", "0"],
-                        ["mpcenc", "--silent", "--thumb", wav, mpc]):
-            subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
-        TRACK = pathlib.Path(mpc).read_bytes()
-        SECONDS = Musepack(mpc).info.length
-    MPD = Mpd().__enter__()
+    TRACK, SECONDS, MPD = player_setup.start()
 
 
 def tearDownModule():
-    if MPD is not None:
-        MPD.__exit__(None, None, None)
+    player_setup.stop(MPD)
 
 
 def album_directory(*below):
     """A fresh directory inside MPD's music directory, or the path `below`
     made inside one."""
-    directory = pathlib.Path(tempfile.mkdtemp(prefix="album-", dir=MPD.music))
-    directory = directory.joinpath(*below)
-    directory.mkdir(parents=True, exist_ok=True)
-    return directory
+    return player_setup.album_directory(MPD, *below)
 
 
 def ape2(number, title=None, artist=None, album=None):
