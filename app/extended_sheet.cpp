@@ -97,7 +97,8 @@ void append_rem(std::string& out, const char* indent, const char* name, const ch
 void append_shared(std::string& out, const char* indent, const char* name, const SharedText& shared,
                    const TagSet* tags)
 {
-    const char* value = tags == nullptr ? shared.disc : shared.disc != nullptr ? nullptr : tags->*shared.field;
+    // The disc's line where every track shares the value, else each track's.
+    const char* value = tags == nullptr ? shared.disc : (shared.disc == nullptr ? tags->*shared.field : nullptr);
     if (has_text(value))
         append_rem(out, indent, name, value);
 }
