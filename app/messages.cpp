@@ -21,4 +21,7 @@ void print_message(const char* format, ...)
     va_start(arguments, format);
     std::vprintf(format, arguments);
     va_end(arguments);
+    // Each line out as soon as it is said: a run stopped part way, or
+    // watched through a pipe, shows every message it got to.
+    std::fflush(stdout);
 }

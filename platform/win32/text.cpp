@@ -22,18 +22,8 @@ int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset chars
         return 0;
     }
     // The conversion writes "??" for a surrogate pair; a character beyond
-    // the 16-bit range has always been one "?" here, so each pair is one
-    // before it starts.
-    std::wstring collapsed;
-    collapsed.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (starts_surrogate_pair(units, i, count)) {
-            collapsed += L'?';
-            ++i;
-        } else {
-            collapsed += static_cast<wchar_t>(units[i]);
-        }
-    }
+    // the 16-bit range has always been one "?" here.
+    const std::wstring collapsed = one_unit_per_character(units, count);
     const wchar_t* wide = collapsed.data();
     count = collapsed.size();
     const int length = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);

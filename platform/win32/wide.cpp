@@ -60,8 +60,25 @@ std::wstring wide_path(std::string_view name)
     return L"\\\\?\\" + full;
 }
 
-std::string to_code_page(const std::wstring& wide)
+std::wstring one_unit_per_character(const uint16_t* units, size_t count)
 {
+    std::wstring collapsed;
+    collapsed.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (starts_surrogate_pair(units, i, count)) {
+            collapsed += L'?';
+            ++i;
+        } else {
+            collapsed += static_cast<wchar_t>(units[i]);
+        }
+    }
+    return collapsed;
+}
+
+std::string to_code_page(const std::wstring& name)
+{
+    const std::vector<uint16_t> units(name.begin(), name.end());
+    const std::wstring wide = one_unit_per_character(units.data(), units.size());
     const int count = static_cast<int>(wide.size());
     if (count == 0)
         return std::string();

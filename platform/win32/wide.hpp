@@ -20,6 +20,11 @@ std::wstring full_wide_path(const std::wstring& name);
 // limit.
 std::wstring wide_path(std::string_view name);
 
+// The units with every surrogate pair (a character beyond the 16-bit range,
+// which no ANSI code page holds) made one "?", so that the conversion gives
+// one "?" for it rather than two.
+std::wstring one_unit_per_character(const uint16_t* units, size_t count);
+
 // The units in the ANSI code page, "?" for each character it lacks: no best
 // fit, which would show a name as that of another file ("Tokyo" for
 // "Tōkyō").

@@ -106,6 +106,7 @@ TEST(Win32Names, FitTheCodePageOnlyExactly)
         {"latin", "Caf\xC3\xA9.mpc", true, "Caf\xE9.mpc"},
         {"japanese", "01 \xE6\x97\xA5\xE6\x9C\xAC.mpc", false, "01 ??.mpc"},
         {"no best fit for a name", "T\xC5\x8Dky\xC5\x8D.mpc", false, "T?ky?.mpc"},
+        {"one ? for a character beyond 16 bits", "\xF0\x9F\x98\x80.mpc", false, "?.mpc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
