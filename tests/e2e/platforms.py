@@ -55,6 +55,10 @@ FEATURES = {
                "Linux build's sheets",
     "code_page": "only Windows falls back to its ANSI code page and that "
                  "code page's best fit; POSIX sheets follow the locale",
+    "hidden_attribute": "only Windows hides a folder by an attribute "
+                        "(attrib +h); POSIX hides names that start with a dot",
+    "directory_junctions": "junctions and links made by mklink are Windows' "
+                           "own",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
               "posix_shell", "players"}
@@ -71,6 +75,7 @@ PLATFORMS = {
         "device": os.devnull,
         "features": POSIX_ONLY,
         "forbidden_in_names": "",
+        "path_separator": "/",
     },
     "windows": {
         # The run-time's text mode ends both the sheet's and printf's lines
@@ -83,8 +88,10 @@ PLATFORMS = {
         "encoding": "cp1252",
         "listing_order": _windows_order,
         "device": "NUL",
-        "features": {"folded_names", "code_page"},
+        "features": {"folded_names", "code_page", "hidden_attribute",
+                     "directory_junctions"},
         "forbidden_in_names": '<>:"|?*\\',
+        "path_separator": "\\",
     },
 }
 
@@ -105,6 +112,11 @@ def require_name(name):
     bad = sorted(set(name) & set(PLATFORM["forbidden_in_names"]))
     if bad:
         raise unittest.SkipTest(f"{NAME}: a file name cannot hold {bad}")
+
+
+def shown_path(relative):
+    """A "/"-separated path below a run's directory as messages show it."""
+    return relative.replace("/", PLATFORM["path_separator"])
 
 
 def text(value):

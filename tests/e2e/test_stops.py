@@ -67,10 +67,17 @@ def run_stopped(sheet, delay, signal_number):
     """Run the tool on `sheet` in the album, sending the signal after
     `delay` seconds unless it has ended by then; (status, output, seconds
     the run took)."""
-    started = time.monotonic()
     name = sheet.name if sheet.parent == album else str(sheet)
+    return stop_run(album, [name], delay, signal_number)
+
+
+def stop_run(cwd, args, delay, signal_number):
+    """Run the tool with `args` in `cwd`, sending the signal after `delay`
+    seconds unless it has ended by then; (status, output, seconds the run
+    took)."""
+    started = time.monotonic()
     proc = subprocess.Popen(
-        harness.WRAPPER + [harness.BIN, name], cwd=album,
+        harness.WRAPPER + [harness.BIN, *args], cwd=cwd,
         env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
@@ -97,12 +104,28 @@ def left_behind(directory, sheet):
     return left
 
 
+def seen_as(signal_number):
+    """The signal as the program meets it. Under Wine only SIGINT reaches it
+    (as Ctrl-C, through its console handler); SIGTERM and SIGHUP end the
+    Wine process outright, as SIGKILL does."""
+    if WINE and signal_number != signal.SIGINT:
+        return signal.SIGKILL
+    return signal_number
+
+
 def in_commit_window(signal_number, content, left, leftover, new):
     """Only a kill between the commit's link and its move: the finished
     sheet under its hidden name, the old one still in place."""
-    return (signal_number == signal.SIGKILL and content == OLD
+    return (seen_as(signal_number) == signal.SIGKILL and content == OLD
             and len(left) == 1 and TEMPORARY.match(left[0])
             and leftover == new)
+
+
+def named_until_rename(signal_number, content, left, leftover, new):
+    """Where the sheet has its hidden name from the start: only a SIGKILL
+    before the rename leaves it; a caught signal removes it."""
+    return (seen_as(signal_number) == signal.SIGKILL and len(left) == 1
+            and TEMPORARY.match(left[0]))
 
 
 class RandomStopTest(unittest.TestCase):
@@ -179,13 +202,9 @@ class RandomStopTest(unittest.TestCase):
         self.stop_at_random(album / "album.cue", in_commit_window)
 
     def test_a_file_system_without_unnamed_files(self):
-        def may_leave(signal_number, content, left, leftover, new):
-            # A SIGKILL before the rename; a caught signal removes it.
-            return (signal_number == signal.SIGKILL and len(left) == 1
-                    and TEMPORARY.match(left[0]))
         skip_unless_posix()
         with without_unnamed_files() as out:
-            self.stop_at_random(out / "album.cue", may_leave)
+            self.stop_at_random(out / "album.cue", named_until_rename)
 
 
 SMALL, _ = numbered_album(2)

@@ -1,0 +1,138 @@
+// The walk over a library where POSIX rules: hidden names and links are not
+// entered, names keep their bytes, a directory whose mode forbids entering
+// or listing it is reported and passed, and a start that is gone. Windows
+// builds compile none of this.
+#ifndef _WIN32
+#include <dirent.h>
+#include <unistd.h>
+
+#include "app/library_walk.hpp"
+
+namespace {
+
+using fixture::Library;
+using fixture::lines;
+using fixture::printed;
+using fixture::track;
+namespace fs = std::filesystem;
+
+// Hidden directories and links to directories are not entered, a loop of
+// links neither; a link to a track file makes an album.
+TEST_F(Library, EntersNeitherHiddenDirectoriesNorLinks)
+{
+    put("elsewhere/1.mpc", track(1));
+    start_ /= "library";
+    put(".hidden/1.mpc", track(1));
+    put("Quiet/.1.mpc", track(1));
+    put("Real/1.mpc", track(1));
+    // One loop: were it followed, the walk would end where paths grow too
+    // long; two (a link to ".." too) would branch past any time limit.
+    fs::create_directory_symlink(".", start_ / "Real/self");
+    fs::create_directory_symlink("Real", start_ / "Link");
+    fs::create_directory_symlink("../elsewhere", start_ / "Elsewhere");
+    fs::create_directories(start_ / "Linked");
+    fs::create_symlink("../Real/1.mpc", start_ / "Linked/01.mpc");
+    ASSERT_EQ(change_directory(start_.string()), 0);
+    std::string output;
+    EXPECT_EQ(walk(output), 0);
+    EXPECT_EQ(output, lines({"Linked: Done.", "Real: Done."}));
+    EXPECT_EQ(holding("album.cue"), (std::set<std::string>{"Linked", "Real"}));
+    EXPECT_FALSE(fs::exists(start_ / ".hidden/album.cue"));
+    EXPECT_FALSE(fs::exists(directory_ / "elsewhere/album.cue"));
+    expect_single_runs_agree({"Linked", "Real"});
+}
+
+// Names reach messages and FILE lines as their bytes: spaces, quotes, line
+// breaks, UTF-8 and bytes that are no UTF-8 at all.
+TEST_F(Library, NamesKeepTheirBytes)
+{
+    const std::vector<std::string> albums{"caf\xC3\xA9", "caf\xC3\xA9/new\nline", "it's \"quoted\"",
+                                          "raw \xFF\xFE", "with space"};
+    for (const std::string& album : albums)
+        put(album + "/1.mpc", track(1));
+    std::string output, expected;
+    EXPECT_EQ(walk(output, {.full_path = true}), 0);
+    for (const std::string& album : albums)
+        expected += album + ": Done.\n";
+    EXPECT_EQ(output, expected);
+    expect_single_runs_agree({albums.begin(), albums.end()}, {.full_path = true});
+}
+
+// Runs `action` with `locked` given `mode`, where permission bits hold: as
+// root, as the user nobody, with the tree handed over to it. Returns false
+// when they still do not (the directory can be listed).
+bool without_privileges(const fs::path& tree, const fs::path& locked, fs::perms mode,
+                        const std::function<void()>& action)
+{
+    const bool root = geteuid() == 0;
+    if (root) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree))
+            EXPECT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        EXPECT_EQ(lchown(tree.c_str(), 65534, 65534), 0);
+        if (setegid(65534) != 0 || seteuid(65534) != 0)
+            return false;
+    }
+    fs::permissions(locked, mode);
+    DIR* probe = opendir(locked.c_str());
+    const bool holds = probe == nullptr;
+    if (probe != nullptr)
+        closedir(probe);
+    if (holds)
+        action();
+    fs::permissions(locked, fs::perms::owner_all);
+    if (root && (seteuid(0) != 0 || setegid(0) != 0))
+        ADD_FAILURE() << "could not become root again";
+    return holds;
+}
+
+// A directory that cannot be entered or listed is named, the walk goes on,
+// and the run fails; with no album found, it says so last.
+TEST_F(Library, UnreadableDirectoryIsReportedAndTheWalkGoesOn)
+{
+    struct Case {
+        const char* label;
+        fs::perms mode;  // of B, which holds an album
+        std::vector<std::string> good;
+        std::string expected;
+    } cases[] = {
+        {"not entered, between albums", fs::perms::none, {"A", "C"},
+         lines({"A: Done.", "B: Failed to read the directory.", "C: Done."})},
+        {"not entered, last", fs::perms::none, {"A"}, lines({"A: Done.", "B: Failed to read the directory."})},
+        {"not entered, alone", fs::perms::none, {}, lines({"B: Failed to read the directory.", "No albums found."})},
+        {"entered, not listed", fs::perms::owner_exec, {"A", "C"},
+         lines({"A: Done.", "B: Failed to read the directory.", "C: Done."})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        empty_start();
+        for (const std::string& album : c.good)
+            put(album + "/1.mpc", track(1));
+        put("B/1.mpc", track(1));
+        std::string output;
+        int status = 0;
+        if (!without_privileges(start_, start_ / "B", c.mode, [&] { status = walk(output); }))
+            GTEST_SKIP() << "this process reads a directory of mode 000 (privileged, and cannot become the user "
+                            "nobody): chmod cannot make one unreadable; the end-to-end tests cover it";
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(output, c.expected);
+        EXPECT_FALSE(fs::exists(start_ / "B/album.cue"));
+        EXPECT_EQ(holding("album.cue"), (std::set<std::string>{c.good.begin(), c.good.end()}));
+    }
+}
+
+// A start that is gone (removed while current) cannot be walked: it is
+// named like any directory that cannot be read, and no album is found.
+TEST_F(Library, StartThatIsGone)
+{
+    start_ /= "gone";
+    put("1.mpc", track(1));
+    ASSERT_EQ(change_directory(start_.string()), 0);
+    fs::remove_all(start_);
+    int status = 0;
+    EXPECT_EQ(printed([&] { status = write_library_sheets({"album.cue"}, {}); }),
+              lines({".: Failed to read the directory.", "No albums found."}));
+    EXPECT_EQ(status, -1);
+}
+
+}  // namespace
+#endif  // _WIN32
