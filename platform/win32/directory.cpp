@@ -6,18 +6,10 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/win32/find_handle.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
-
-struct Search {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~Search()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            FindClose(handle);
-    }
-};
 
 FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
 {
@@ -35,7 +27,7 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
     found.clear();
     const std::wstring pattern = L"*" + to_wide(extension);
     WIN32_FIND_DATAW data;
-    Search search;
+    FindHandle search;
     search.handle = FindFirstFileW(pattern.c_str(), &data);
     if (search.handle == INVALID_HANDLE_VALUE)
         return SearchResult::none;

@@ -6,18 +6,10 @@
 #include <algorithm>
 
 #include "platform/platform.hpp"
+#include "platform/win32/find_handle.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
-
-struct Search {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~Search()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            FindClose(handle);
-    }
-};
 
 bool is_entered(const WIN32_FIND_DATAW& data)
 {
@@ -35,7 +27,7 @@ int list_subdirectories(std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAW data;
-    Search search;
+    FindHandle search;
     search.handle = FindFirstFileW(L"*", &data);
     if (search.handle == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
