@@ -2,7 +2,6 @@
 // the system, which replaces every character the page cannot represent with
 // its best fit or its default character; a UTF-8 sheet is encoded here.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -49,18 +48,24 @@ int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string&
     return 0;
 }
 
+// The run-time's own splitting of the wide command line, the one that
+// makes argv from the ANSI one.
+extern "C" int __wgetmainargs(int* count, wchar_t*** arguments, wchar_t*** environment, int expand_wildcards,
+                              int* start_info);
+
 std::vector<std::string> program_arguments(int argc, char** argv)
 {
     // argv holds the arguments in the ANSI code page, "?" for what it
     // lacks; the wide command line holds them as typed.
     int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    int new_mode = 0;
+    if (__wgetmainargs(&count, &wide, &environment, 0, &new_mode) < 0 || wide == nullptr)
         return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
         arguments.push_back(from_wide(wide[i], wcslen(wide[i])));
-    LocalFree(wide);
     return arguments;
 }
 
