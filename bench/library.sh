@@ -45,19 +45,8 @@ done
 
 # hyperfine -N splits its commands at spaces.
 [[ $build$albums =~ [[:space:]] ]] && die "the build and album directories must not hold spaces"
-rm -rf "$results"
-mkdir -p "$results" "$albums"
-cp /proc/loadavg "$results/loadavg-start.txt"
-commands=$results/commands.txt
-# Runs a command after noting it, with the directory it ran in, for the report.
-logged() {
-    local arg line="(cd $PWD &&"
-    for arg; do
-        [[ $arg =~ ^[A-Za-z0-9_./=:,+-]+$ ]] && line+=" $arg" || line+=" '$arg'"
-    done
-    echo "$line)" >>"$commands"
-    "$@"
-}
+# shellcheck source=bench/results.sh
+. "$here/results.sh"
 
 echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_TESTS=OFF >/dev/null

@@ -38,19 +38,8 @@ for tool in cmake hyperfine strace gnuplot /usr/bin/time; do
 done
 "$python" -c 'import mutagen' 2>/dev/null || die "python3-mutagen is missing (apt-get install python3-mutagen)"
 
-rm -rf "$results"
-mkdir -p "$results" "$albums"
-cp /proc/loadavg "$results/loadavg-start.txt"
-commands=$results/commands.txt
-# Runs a command after noting it, with the directory it ran in, for the report.
-logged() {
-    local arg line="(cd $PWD &&"
-    for arg; do
-        [[ $arg =~ ^[A-Za-z0-9_./=:,+-]+$ ]] && line+=" $arg" || line+=" '$arg'"
-    done
-    echo "$line)" >>"$commands"
-    "$@"
-}
+# shellcheck source=bench/results.sh
+. "$here/results.sh"
 
 echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_BENCH=ON -DVELUMIR_TESTS=OFF >/dev/null
