@@ -88,7 +88,6 @@ int order_album(const TrackList& list, bool extended, std::vector<const TrackEnt
                       static_cast<unsigned>(kMostTracksInASet));
         return -1;
     }
-    set_discs = 0;
     switch (order_tracks(list, order)) {
     case TrackOrder::invalid_or_missing:
         print_message("Invalid or missing track numbers.\n");
