@@ -1,36 +1,64 @@
 #include "app/command_line.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "platform/platform.hpp"
 
 namespace {
 
 const char version_line[] = "velumir v0.0.3\n";
+constexpr std::string_view kJobs = "--jobs";
+
+// The N of "--jobs=N"; 0 when it is not a whole number from 1 to the most.
+unsigned jobs_value(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > kMostWorkers)
+        return 0;
+    return value;
+}
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv)
+CommandLine parse_command_line(const std::vector<std::string>& arguments)
 {
     CommandLine line;
-    if (argc < 2) {
+    if (arguments.empty()) {
         line.request = Request::usage;
         return line;
     }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0)
-            return CommandLine{.request = Request::help, .names = {}};
-        if (std::strcmp(argv[i], "--version") == 0)
-            return CommandLine{.request = Request::version, .names = {}};
-        if (std::strcmp(argv[i], "-f") == 0)
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "--version") {
+            line = CommandLine{};
+            line.request = argument == "--help" ? Request::help : Request::version;
+            return line;
+        }
+    }
+    for (const std::string& argument : arguments) {
+        if (argument == "-f") {
             line.full_path = true;
-        else if (std::strcmp(argv[i], "--utf8") == 0)
+        } else if (argument == "--utf8") {
             line.utf8 = true;
-        else if (std::strcmp(argv[i], "--extended") == 0)
+        } else if (argument == "--extended") {
             line.extended = true;
-        else if (std::strcmp(argv[i], "--recursive") == 0)
+        } else if (argument == "--recursive") {
             line.recursive = true;
-        else
-            line.names.push_back(argv[i]);
+        } else if (argument.starts_with(kJobs) && (argument.size() == kJobs.size() || argument[kJobs.size()] == '=')) {
+            const std::string_view value = std::string_view(argument).substr(std::min(argument.size(), kJobs.size() + 1));
+            line.jobs = jobs_value(value);
+            if (line.jobs == 0) {
+                line.request = Request::refused;
+                line.error = "Invalid value for --jobs: '" + shown_name(value) + "' (a whole number from 1 to " +
+                             std::to_string(kMostWorkers) + ").\n";
+                return line;
+            }
+        } else {
+            line.names.push_back(argument.c_str());
+        }
     }
     return line;
 }
@@ -49,6 +77,7 @@ void print_help()
     std::fputs(" --utf8 : write the sheets in UTF-8\n", stdout);
     std::fputs(" --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n", stdout);
     std::fputs(" --recursive : write the sheets in every album folder below too\n", stdout);
+    std::printf(" --jobs=N : with --recursive, work on N albums at once (default %u)\n", kDefaultJobs);
 }
 
 void print_version()

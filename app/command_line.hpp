@@ -1,5 +1,6 @@
 #pragma once
 // What a run of velumir is asked to do, read from its arguments.
+#include <string>
 #include <vector>
 
 enum class Request {
@@ -7,7 +8,13 @@ enum class Request {
     help,     // "--help": the usage text and the long options
     version,  // "--version"
     sheets,   // write the named sheets (possibly none)
+    refused,  // an option with a bad value: `error` says why
 };
+
+// How many albums a walk over a library works on at once unless told:
+// enough requests in flight to hide a network share's round trips (see
+// "A library on a share" in docs/performance.md).
+constexpr unsigned kDefaultJobs = 16;
 
 struct CommandLine {
     Request request = Request::sheets;
@@ -15,16 +22,21 @@ struct CommandLine {
     bool utf8 = false;                 // "--utf8" anywhere
     bool extended = false;             // "--extended" anywhere
     bool recursive = false;            // "--recursive" anywhere
+    unsigned jobs = kDefaultJobs;      // "--jobs=N", the last one given
     std::vector<const char*> names;    // the sheets, in the order given
+    std::string error;                 // for Request::refused, the message
 };
 
-// Reads argv[1] to argv[argc - 1]. Only "-f", "--utf8", "--extended",
-// "--recursive", "--help" and "--version", byte for byte, are words of
-// their own; every other argument names a
-// sheet, also one that starts with a dash ("./--help" names a sheet called
-// --help). The first "--help" or "--version" decides the run, wherever it
-// stands and whatever else is given, so no sheet is written then.
-CommandLine parse_command_line(int argc, const char* const* argv);
+// Reads the arguments (without the program's name). Only "-f", "--utf8",
+// "--extended", "--recursive", "--help" and "--version", byte for byte, and
+// "--jobs" followed by "=" are words of their own; every other argument
+// names a sheet, also one that starts with a dash ("./--help" names a sheet
+// called --help). The first "--help" or "--version" decides the run,
+// wherever it stands and whatever else is given, so no sheet is written
+// then. A "--jobs" whose value is not a whole number from 1 to
+// kMostWorkers refuses the run before anything is written: it is never
+// taken for a sheet's name.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // The usage text: the version line, then how to call the program.
 void print_usage();

@@ -1,7 +1,6 @@
 #include "app/cue_writer.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,26 +23,19 @@ bool holds_file(const TrackList& list, const FileId& id)
     return false;
 }
 
-// Blocks gather in `block` and go out in large writes.
-constexpr size_t kWriteSize = 64 * 1024;
-
-// One sheet being written: what it is written from, and scratch text
-// reused from track to track.
+// One sheet being written: what it is written from, its text so far (the
+// whole sheet is known before any of it goes to disk, so that a name that
+// already holds it can be left alone), and scratch text reused from track
+// to track.
 struct Writing {
-    std::FILE* out;
     const TrackList& list;
+    const Folder& folder;
     bool full_path;
     const ExtendedSheet* extended;  // null for a plain sheet
-    std::string block;
+    std::string text;
     std::string full;
     std::string name;
 };
-
-void flush(std::FILE* out, std::string& block)
-{
-    std::fwrite(block.data(), 1, block.size(), out);
-    block.clear();
-}
 
 // At least two digits, as "%02u" writes them.
 void append_track_number(std::string& out, unsigned number)
@@ -57,8 +49,9 @@ void append_track_number(std::string& out, unsigned number)
 
 void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
-    std::string& block = writing.block;
-    writing.name = name_in_charset(sheet_file_name(entry, writing.full_path, writing.full), writing.list.charset);
+    std::string& block = writing.text;
+    writing.name = name_in_charset(sheet_file_name(entry, writing.folder, writing.full_path, writing.full),
+                                   writing.list.charset);
     append_line(block, "FILE \"", writing.name, "\" WAVE\n", Text::file_name);
     block += "  TRACK ";
     append_track_number(block, number);
@@ -70,30 +63,29 @@ void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
     if (writing.extended != nullptr)
         append_track_lines(block, *writing.extended, entry.tags);
     block += "    INDEX 01 00:00:00\n";
-    if (block.size() >= kWriteSize)
-        flush(writing.out, block);
 }
 
 // Puts the tracks in sheet order, or prints why they cannot be. Only an
 // extended sheet looks for a set of discs in one folder; `set_discs` is
 // then their number, else 0.
-int order_album(const TrackList& list, bool extended, std::vector<const TrackEntry*>& order, unsigned& set_discs)
+int order_album(const TrackList& list, bool extended, const Messages& messages, std::vector<const TrackEntry*>& order,
+                unsigned& set_discs)
 {
     set_discs = 0;
     const DiscSet set = extended ? order_disc_set(list, order, set_discs) : DiscSet::none;
     if (set == DiscSet::ok)
         return 0;
     if (set == DiscSet::too_many) {
-        print_message("Too many tracks for one sheet: %u (at most %u).\n", static_cast<unsigned>(list.entries.size()),
+        print_message(messages, "Too many tracks for one sheet: %u (at most %u).\n", static_cast<unsigned>(list.entries.size()),
                       static_cast<unsigned>(kMostTracksInASet));
         return -1;
     }
     switch (order_tracks(list, order)) {
     case TrackOrder::invalid_or_missing:
-        print_message("Invalid or missing track numbers.\n");
+        print_message(messages, "Invalid or missing track numbers.\n");
         return -1;
     case TrackOrder::gap:
-        print_message("Invalid track numbers.\n");
+        print_message(messages, "Invalid track numbers.\n");
         return -1;
     case TrackOrder::ok:
         break;
@@ -101,67 +93,77 @@ int order_album(const TrackList& list, bool extended, std::vector<const TrackEnt
     return 0;
 }
 
-// Everything between a successful scan and the last line of the sheet.
-int write_album(std::FILE* out, const char* name, const TrackList& list, const FileId& existing,
-                const SheetOptions& options)
+// Everything between a successful scan and the last line of the sheet,
+// whose text goes to `text`.
+int write_album(const Album& album, const char* name, const TrackList& list, const FileId& existing,
+                const SheetOptions& options, std::string& text)
 {
+    const Messages& messages = album.messages;
     if (holds_file(list, existing)) {
-        print_message("Not overwriting track file '%s'\n", shown_name(name).c_str());
+        print_message(messages, "Not overwriting track file '%s'\n", shown_name(name).c_str());
         return -1;
     }
     if (list.count == 0) {
-        print_message("No files?\n");
+        print_message(messages, "No files?\n");
         return -1;
     }
     std::vector<const TrackEntry*> order;
     unsigned set_discs = 0;
-    if (order_album(list, options.extended, order, set_discs) != 0)
+    if (order_album(list, options.extended, messages, order, set_discs) != 0)
         return -1;
     const char* performer = album_performer(list);
     const char* title = list.entries.front().tags.album;
     ExtendedSheet extended;
-    Writing writing{out, list, options.full_path, options.extended ? &extended : nullptr, {}, {}, {}};
+    Writing writing{list, album.folder, options.full_path, options.extended ? &extended : nullptr, {}, {}, {}};
     if (options.extended) {
         describe_extended(order, set_discs, extended);
-        append_disc_lines(writing.block, extended);
+        append_disc_lines(writing.text, extended);
         if (extended.album_artist != nullptr)
             performer = extended.album_artist;
     }
     if (has_text(performer))
-        append_line(writing.block, "PERFORMER \"", performer, "\"\n", Text::value);
+        append_line(writing.text, "PERFORMER \"", performer, "\"\n", Text::value);
     if (has_text(title))
-        append_line(writing.block, "TITLE \"", title, "\"\n", Text::value);
+        append_line(writing.text, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
         write_track(writing, *order[i], static_cast<unsigned>(i + 1));
-    flush(out, writing.block);
+    text = std::move(writing.text);
     return 0;
 }
 
 }  // namespace
 
-int write_cue_sheet(const char* name, const SheetOptions& options)
+int write_cue_sheet(const Album& album, const char* name, const SheetOptions& options)
 {
+    const Messages& messages = album.messages;
     SheetFile sheet;
-    if (begin_sheet(name, sheet) != 0) {
-        print_message("Failed to create '%s'\n", shown_name(name).c_str());
+    if (begin_sheet(album.folder, name, sheet) != 0) {
+        print_message(messages, "Failed to create '%s'\n", shown_name(name).c_str());
         return -1;
     }
     TrackList list;
-    if (collect_tracks(list, options) != 0)
+    if (collect_tracks(list, album, options) != 0)
         return -1;
     int result = -1;
+    std::string text;
     try {
-        result = write_album(sheet.stream, name, list, sheet.existing, options);
+        result = write_album(album, name, list, sheet.existing, options, text);
     } catch (...) {
-        print_message("Memory allocation failed.\n");
+        print_message(messages, "Memory allocation failed.\n");
     }
     free_track_list(list);
     if (result != 0)
         return -1;
-    if (commit_sheet(sheet) != 0) {
-        print_message("Failed to write '%s'\n", shown_name(name).c_str());
+    switch (commit_sheet(sheet, text)) {
+    case SheetCommit::done:
+        print_message(messages, "Done.\n");
+        return 0;
+    case SheetCommit::not_created:
+        print_message(messages, "Failed to create '%s'\n", shown_name(name).c_str());
         return -1;
+    case SheetCommit::not_written:
+        break;
     }
-    print_message("Done.\n");
-    return 0;
+    print_message(messages, "Failed to write '%s'\n", shown_name(name).c_str());
+    return -1;
 }

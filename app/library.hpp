@@ -6,10 +6,14 @@
 
 #include "app/track_list.hpp"
 
-// Walks the tree below the current directory in a fixed, sorted order,
-// depth first, entering neither hidden directories nor links to
-// directories. Each message of an album is put after its path relative to
-// the start ("Artist/Album: Done."). Returns 0 when every album got its
-// sheets, -1 when any failed, a directory could not be listed, or no album
-// was found. The current directory is the start again on return.
-int write_library_sheets(const std::vector<const char*>& names, const SheetOptions& options);
+// Walks the tree below the current directory, depth first, each directory
+// before the ones inside it and those sorted by name, entering neither
+// hidden directories nor links to directories. `jobs` threads list the
+// directories and write the albums' sheets, so that many requests are in
+// flight at once (a network share answers each after a round trip); the
+// messages come out in the walk's order all the same, each line as soon as
+// it and every line before it are known, each after its album's path
+// relative to the start ("Artist/Album: Done."). Nothing changes the
+// current directory. Returns 0 when every album got its sheets, -1 when any
+// failed, a directory could not be listed, or no album was found.
+int write_library_sheets(const std::vector<const char*>& names, const SheetOptions& options, unsigned jobs);

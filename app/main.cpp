@@ -6,33 +6,40 @@
 #include "app/command_line.hpp"
 #include "app/cue_writer.hpp"
 #include "app/library.hpp"
+#include "app/messages.hpp"
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = program_arguments(argc, argv);
-    std::vector<const char*> words{"velumir"};
-    for (const std::string& argument : arguments)
-        words.push_back(argument.c_str());
-    const CommandLine line = parse_command_line(static_cast<int>(words.size()), words.data());
-    if (line.request == Request::usage) {
+    const CommandLine line = parse_command_line(arguments);
+    switch (line.request) {
+    case Request::usage:
         print_usage();
         return 0;
-    }
-    if (line.request == Request::help) {
+    case Request::help:
         print_help();
         return 0;
-    }
-    if (line.request == Request::version) {
+    case Request::version:
         print_version();
         return 0;
+    case Request::refused:
+        print_text(line.error);
+        return -1;
+    case Request::sheets:
+        break;
     }
     init_platform();
     const SheetOptions options{line.full_path, line.utf8, line.extended};
     if (line.recursive)
-        return line.names.empty() ? 0 : write_library_sheets(line.names, options);
+        return line.names.empty() ? 0 : write_library_sheets(line.names, options, line.jobs);
+    // The current directory, its path looked up once for every FILE line.
+    Folder current;
+    if (line.full_path)
+        current.path = current_directory();
+    const Messages messages;
     int status = 0;
     for (const char* name : line.names)
-        status |= write_cue_sheet(name, options);
+        status |= write_cue_sheet(Album{current, messages}, name, options);
     return status;
 }

@@ -3,25 +3,30 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-std::string g_prefix;
-
-}  // namespace
-
-void set_message_prefix(std::string prefix)
+void print_message(const Messages& messages, const char* format, ...)
 {
-    g_prefix = std::move(prefix);
-}
-
-void print_message(const char* format, ...)
-{
-    std::fputs(g_prefix.c_str(), stdout);
     va_list arguments;
     va_start(arguments, format);
-    std::vprintf(format, arguments);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line = messages.prefix;
+    if (length > 0) {
+        const size_t start = line.size();
+        line.resize(start + static_cast<size_t>(length) + 1);
+        std::vsnprintf(line.data() + start, static_cast<size_t>(length) + 1, format, arguments);
+        line.pop_back();
+    }
     va_end(arguments);
-    // Each line out as soon as it is said: a run stopped part way, or
-    // watched through a pipe, shows every message it got to.
+    if (messages.deliver != nullptr)
+        messages.deliver(messages.to, line);
+    else
+        print_text(line);
+}
+
+void print_text(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

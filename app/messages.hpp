@@ -1,13 +1,22 @@
 #pragma once
-// Every message of a run: one line on standard output. A walk over a
-// library names the album before each of its messages.
+// Every message of a run: one line on standard output. An album's messages
+// go out straight away, or, in a walk over a library, to the walk, which
+// prints them in its fixed order after the album's path.
 #include <string>
+#include <string_view>
 
-// What goes before every message from now on ("Artist/Album: "), or
-// nothing.
-void set_message_prefix(std::string prefix);
+struct Messages {
+    // Where each line goes; null: standard output, at once.
+    void (*deliver)(void* to, std::string_view line) = nullptr;
+    void* to = nullptr;
+    std::string prefix;  // before every line ("Artist/Album: ")
+};
 
 #if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
+__attribute__((format(printf, 2, 3)))
 #endif
-void print_message(const char* format, ...);
+void print_message(const Messages& messages, const char* format, ...);
+
+// Writes `text` to standard output and flushes it, so that a run stopped
+// part way, or watched through a pipe, shows every line it got to.
+void print_text(std::string_view text);

@@ -37,38 +37,43 @@ int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource
     return 0;
 }
 
-SheetCharset choose_charset(const TrackList& list, const SheetOptions& options)
+SheetCharset choose_charset(const TrackList& list, const Folder& folder, const SheetOptions& options)
 {
     if (options.utf8)
         return SheetCharset::utf8;
     std::string buffer;
     for (const TrackEntry& entry : list.entries)
-        if (!name_fits_system_charset(sheet_file_name(entry, options.full_path, buffer)))
+        if (!name_fits_system_charset(sheet_file_name(entry, folder, options.full_path, buffer)))
             return SheetCharset::utf8;
     return SheetCharset::system;
 }
 
 // "*.mpc", or, when nothing matches that, "*.mp+".
-SearchResult find_track_files(std::vector<FoundEntry>& found, TextArena& names)
+SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found, TextArena& names)
 {
-    const SearchResult search = search_directory(".mpc", found, names);
-    return search == SearchResult::none ? search_directory(".mp+", found, names) : search;
+    const SearchResult search = search_directory(folder, ".mpc", found, names);
+    return search == SearchResult::none ? search_directory(folder, ".mp+", found, names) : search;
 }
 
-int fail_with(const char* message, TrackList& list)
+bool is_track_file(const FoundEntry& entry)
 {
-    print_message("%s", message);
+    return !entry.hidden && !entry.directory;
+}
+
+int fail_with(const Messages& messages, const char* message, TrackList& list)
+{
+    print_message(messages, "%s", message);
     free_track_list(list);
     return -1;
 }
 
 }  // namespace
 
-int load_file_tags(const char* path, TagSet& tags, FileId& id)
+int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id)
 {
     InputFile file;
-    if (open_input_file(path, file) != 0) {
-        print_message("Failed to open '%s'\n", shown_name(path).c_str());
+    if (open_input_file(album.folder, name, file) != 0) {
+        print_message(album.messages, "Failed to open '%s'\n", shown_name(name).c_str());
         return -1;
     }
     id = file.id;
@@ -82,40 +87,42 @@ int load_file_tags(const char* path, TagSet& tags, FileId& id)
         result = -1;
     }
     if (result != 0)
-        print_message("Failed to read tags from '%s'\n", shown_name(path).c_str());
+        print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
     return result;
 }
 
-std::string_view sheet_file_name(const TrackEntry& entry, bool full_path, std::string& buffer)
+std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer)
 {
-    if (full_path && make_full_path(entry.name, kFullPathLimit, buffer) == 0)
+    if (full_path && make_full_path(folder, entry.name, kFullPathLimit, buffer) == 0)
         return buffer;
     return entry.name;
 }
 
-int collect_tracks(TrackList& list, const SheetOptions& options)
+int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options)
 {
     free_track_list(list);
+    const Messages& messages = album.messages;
     std::vector<FoundEntry> found;
     SearchResult search = SearchResult::none;
     try {
-        search = find_track_files(found, list.texts);
+        search = find_track_files(album.folder, found, list.texts);
     } catch (...) {
-        return fail_with("Memory allocation failed.\n", list);
+        return fail_with(messages, "Memory allocation failed.\n", list);
     }
     if (search == SearchResult::none)
-        return fail_with("No Musepack files.\n", list);
+        return fail_with(messages, "No Musepack files.\n", list);
     // A listing that broke off would pass for a whole album if the files it
-    // missed held the last track numbers.
-    if (search == SearchResult::failed)
-        return fail_with("Failed to read the directory.\n", list);
+    // missed held the last track numbers; one that cannot be made at all
+    // says nothing of what the directory holds.
+    if (search == SearchResult::failed || search == SearchResult::unreadable)
+        return fail_with(messages, "Failed to read the directory.\n", list);
     try {
         list.entries.reserve(found.size());
     } catch (...) {
-        return fail_with("Memory allocation failed.\n", list);
+        return fail_with(messages, "Memory allocation failed.\n", list);
     }
     for (const FoundEntry& entry : found) {
-        if (entry.hidden || entry.directory)
+        if (!is_track_file(entry))
             continue;
         // Never throws: room was made for every entry found.
         TrackEntry& track = list.entries.emplace_back(list.texts);
@@ -123,13 +130,13 @@ int collect_tracks(TrackList& list, const SheetOptions& options)
         ++list.count;
     }
     try {
-        list.charset = choose_charset(list, options);
+        list.charset = choose_charset(list, album.folder, options);
     } catch (...) {
-        return fail_with("Memory allocation failed.\n", list);
+        return fail_with(messages, "Memory allocation failed.\n", list);
     }
     for (TrackEntry& track : list.entries) {
         track.tags.charset = list.charset;
-        if (load_file_tags(track.name, track.tags, track.id) != 0) {
+        if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;
         }
@@ -137,14 +144,14 @@ int collect_tracks(TrackList& list, const SheetOptions& options)
     return 0;
 }
 
-bool holds_track_files()
+bool holds_track_files(const Folder& folder)
 {
     std::vector<FoundEntry> found;
     TextArena names;
-    const SearchResult search = find_track_files(found, names);
+    const SearchResult search = find_track_files(folder, found, names);
     if (search == SearchResult::failed)
         return true;  // the scan reports it
-    return std::any_of(found.begin(), found.end(), [](const FoundEntry& e) { return !e.hidden && !e.directory; });
+    return std::any_of(found.begin(), found.end(), is_track_file);
 }
 
 void free_track_list(TrackList& list)

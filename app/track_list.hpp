@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/messages.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_arena.hpp"
 #include "tags/tag_set.hpp"
@@ -34,25 +35,32 @@ struct SheetOptions {
     bool extended = false;
 };
 
-// Fills `list` with every file matching "*.mpc" (or, when nothing matches
+// Where an album is worked on: its directory, and where its messages go.
+struct Album {
+    const Folder& folder;
+    const Messages& messages;
+};
+
+// Fills `list` with every file of the album's directory matching "*.mpc" (or, when nothing matches
 // that, "*.mp+"), hidden entries and directories passed over, and reads
 // their tags into the sheet's character set: UTF-8 when asked, or when the
 // system's set cannot name some file exactly (a sheet that names files that
 // do not exist would be worse than one in UTF-8), else the system's. Returns
 // 0, or -1 after printing why, with the list released.
-int collect_tracks(TrackList& list, const SheetOptions& options);
+int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
 
-// Whether the current directory holds files that collect_tracks would take
-// (or a listing that breaks off, which it would report).
-bool holds_track_files();
+// Whether `folder` holds files that collect_tracks would take (or a listing
+// that breaks off, which it would report).
+bool holds_track_files(const Folder& folder);
 
-// The name a FILE line gives the entry: its full path when asked for and
-// when it can be made (in `buffer`), else the name as listed.
-std::string_view sheet_file_name(const TrackEntry& entry, bool full_path, std::string& buffer);
+// The name a FILE line gives the entry: its full path in `folder` when
+// asked for and when it can be made (in `buffer`), else the name as listed.
+std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer);
 
-// Opens one file and reads its tags. Returns 0, or -1 after printing why.
-// `id` receives the identity of the file that was opened.
-int load_file_tags(const char* path, TagSet& tags, FileId& id);
+// Opens the file `name` of the album and reads its tags. Returns 0, or -1
+// after printing why. `id` receives the identity of the file that was
+// opened.
+int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id);
 
 // Releases every entry and the texts; leaves the list empty.
 void free_track_list(TrackList& list);

@@ -6,7 +6,9 @@
 // per system (posix/, win32/); the arena that keeps a scan's texts is shared.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,40 @@
 
 // Sets up the process once at start (the user's locale for text conversion).
 void init_platform();
+
+// ---- Directories -----------------------------------------------------------
+
+// A directory that an album's work happens in, reached without changing the
+// current directory, so that several albums can be worked on at once. On
+// POSIX an open descriptor (every call goes through the *at calls); on
+// Windows its full path, and a handle held open so that it can be neither
+// renamed nor swapped for a link while it is worked in. The default is the
+// current directory itself, reached by the same calls as a plain name.
+struct Folder {
+    Folder() = default;
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    intptr_t handle = -1;  // the system's own; -1 with an empty path: the current directory
+    // The full path, for the FILE lines of -f (and on Windows for every
+    // call); empty for the current directory, whose path is then looked up.
+    std::string path;
+};
+
+// Opens the subdirectory `name` of `parent` without following a link:
+// a symbolic link (or on Windows any reparse point) swapped in for a
+// listed directory is refused, as is a directory that cannot be searched.
+// `child.path` is the parent's path joined with the name.
+int open_folder(const Folder& parent, const char* name, Folder& child);
+
+// Opens the current directory as the start of a walk, with its full path.
+int open_current_folder(Folder& folder);
+
+// What joins a directory's path and a name in it.
+extern const char kPathSeparator;
 
 // ---- Directory search -------------------------------------------------------
 
@@ -28,31 +64,27 @@ struct FoundEntry {
 
 enum class SearchResult {
     matched,
-    none,    // nothing matches, or the directory cannot be listed at all
-    failed,  // the listing broke off part way: what was found is not all
+    none,        // nothing matches
+    failed,      // the listing broke off part way: what was found is not all
+    unreadable,  // the directory cannot be listed at all
 };
 
-// Lists the entries of the current directory whose names end in `extension`
-// (".mpc"), compared without regard to letter case, in a stable order. The
-// names are kept in `names`.
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names);
+// Lists the entries of `folder` whose names end in `extension` (".mpc"),
+// compared without regard to letter case, in a stable order. The names are
+// kept in `names`.
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names);
 
 // ---- Walking a library -----------------------------------------------------
 
-// The subdirectories of the current directory that a walk enters, sorted by
-// their bytes: hidden ones are left out, and so are links to directories
-// (symbolic links, junctions), so that no walk can loop or leave the tree.
-// Returns -1 when the directory cannot be listed in full.
-int list_subdirectories(std::vector<std::string>& names);
+// The subdirectories of `folder` that a walk enters, sorted by their bytes:
+// hidden ones are left out, and so are links to directories (symbolic
+// links, junctions), so that no walk can loop or leave the tree. Returns -1
+// when the directory cannot be listed in full.
+int list_subdirectories(const Folder& folder, std::vector<std::string>& names);
 
 // The current directory's full path; empty when it cannot be had.
 std::string current_directory();
-
-// Makes `path` the current directory; -1 when it cannot be entered.
-int change_directory(const std::string& path);
-
-// What joins a directory's path and a name in it.
-extern const char kPathSeparator;
 
 // ---- Reading a file's end ---------------------------------------------------
 
@@ -68,10 +100,6 @@ inline bool same_file(const FileId& a, const FileId& b)
     return a.known && b.known && a.volume == b.volume && a.index == b.index;
 }
 
-// Fills `id` for the file that `path` names (following links); -1 when the
-// name names nothing.
-int file_id_of(const char* path, FileId& id);
-
 // An open file for binary reading; closed when it goes out of scope.
 struct InputFile {
     InputFile() = default;
@@ -84,17 +112,18 @@ struct InputFile {
     FileId id;
 };
 
-// Opens a regular file for reading and learns its size and identity.
-int open_input_file(const char* path, InputFile& file);
+// Opens the regular file `name` in `folder` for reading and learns its size
+// and identity.
+int open_input_file(const Folder& folder, const char* name, InputFile& file);
 
 // Reads up to `length` bytes at `offset`; returns the count read or -1.
 long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length);
 
 // ---- Full paths -------------------------------------------------------------
 
-// Makes `name` absolute against the current directory. Returns -1 when that
-// cannot be done or the result with its NUL would exceed `limit` bytes.
-int make_full_path(std::string_view name, size_t limit, std::string& full);
+// Makes `name` absolute against `folder`. Returns -1 when that cannot be
+// done or the result with its NUL would exceed `limit` bytes.
+int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full);
 
 // ---- Text -------------------------------------------------------------------
 
@@ -145,37 +174,70 @@ std::string shown_name(std::string_view name);
 
 // ---- Writing a sheet --------------------------------------------------------
 
-// A sheet under construction, moved onto its final name by commit_sheet
-// only when complete. Until then it is a file without a name where the
-// system allows one (Linux), otherwise a hidden temporary file beside the
-// name that the system deletes when the run ends (Windows) or that the run
-// removes when stopped by a signal (other POSIX file systems). Destroying an
-// uncommitted sheet removes the temporary file, so no path leaves one
-// behind. One sheet at a time.
+// A sheet to write, checked before the album is scanned and written only
+// once its whole text is known: then a temporary file is made beside the
+// name (a file without a name where the system allows one, on Linux;
+// elsewhere a hidden file that the system deletes when the run ends, on
+// Windows, or that the run removes when stopped by a signal, on other POSIX
+// file systems), and moved onto the name when complete. Destroying a sheet
+// that was not committed removes the temporary file, so no path leaves one
+// behind. Several sheets may be written at once, one per thread.
 struct SheetFile {
     SheetFile() = default;
     SheetFile(const SheetFile&) = delete;
     SheetFile& operator=(const SheetFile&) = delete;
     ~SheetFile();
 
-    std::FILE* stream = nullptr;  // text mode
-    std::string temp_path;        // the temporary name, while one stands
-    std::string final_path;       // the name, with links followed
-    FileId existing;              // the file the name names now, if any
+    intptr_t folder = -1;     // what the paths are relative to (POSIX: borrowed from the Folder)
+    intptr_t handle = -1;     // the temporary file while it is open
+    std::string temp_path;    // the temporary name, while one stands
+    std::string final_path;   // the name, with links followed
+    FileId existing;          // the file the name names now, if any
     bool replaces = false;
+    uint32_t owner = 0, group = 0, mode = 0;  // of the replaced file, which the new one keeps (POSIX)
 };
 
-// Prepares to write the sheet `name`. Fails when the name is a directory or
-// anything but a regular file, cannot be written, or no temporary file can
-// be made beside it.
-int begin_sheet(const char* name, SheetFile& sheet);
+// Prepares to write the sheet `name` in `folder`. Fails when the name is a
+// directory or anything but a regular file, cannot be written, or its
+// directory does not take new files.
+int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet);
 
-// Flushes the sheet to disk, closes it, moves it onto its name and makes the
-// move itself lasting (the directory synced). -1 on any failure, with the
-// temporary file removed and the name untouched, except in one case: when
-// only making the move lasting failed, the new sheet is in place but may not
-// survive a power cut.
-int commit_sheet(SheetFile& sheet);
+enum class SheetCommit {
+    done,
+    not_created,  // no temporary file could be made
+    not_written,  // writing, flushing, moving or making the move lasting failed
+};
+
+// Puts `text` (lines ended by "\n", written as the system ends lines) under
+// the sheet's name, lasting: when the name already holds exactly those
+// bytes it is left as it is (not rewritten, not renamed, its time kept) and
+// only synced; otherwise the text is written to a temporary file, flushed
+// to disk, moved onto the name, and the directory synced. On failure the
+// temporary file is removed and the name untouched, except in one case:
+// when only making the move lasting failed, the new sheet is in place but
+// may not survive a power cut.
+SheetCommit commit_sheet(SheetFile& sheet, std::string_view text);
 
 // Closes and removes the temporary file; harmless when already done.
 void discard_sheet(SheetFile& sheet);
+
+// ---- Threads ------------------------------------------------------------------
+
+// The most threads that write sheets at once, besides the main one.
+constexpr unsigned kMostWorkers = 256;
+
+// Threads that work beside the main one. Stops (signals, console events)
+// are left to the main thread, which removes the temporary files of every
+// thread before the run ends.
+struct Workers {
+    Workers() = default;
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers();  // waits for every thread to end
+
+    std::vector<std::thread> threads;
+};
+
+// Starts `count` (at most kMostWorkers) threads, each running `work`.
+// Returns -1 when not all could be started: those that were are waited for.
+int start_workers(Workers& workers, unsigned count, const std::function<void()>& work);

@@ -1,19 +1,36 @@
 #pragma once
-// The steps of finishing a sheet that differ by system; the shared sequence
+// The steps of writing a sheet that differ by system; the shared sequence
 // (platform/sheet_file.cpp) calls them. Internal to the platform layer.
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
-// Removes the file `path` names, if it can.
-void remove_file(const char* path);
+// The sheet's bytes as the system ends its lines (CR LF on Windows); may
+// use `buffer`.
+std::string_view bytes_on_disk(std::string_view text, std::string& buffer);
 
-// Forces the stream's written bytes to the disk.
-int sync_to_disk(std::FILE* stream);
+// Whether the name already holds exactly `bytes`: 1 when it does and is
+// now synced to disk (file and directory), 0 when it does not (or cannot be
+// read), -1 when it does but could not be synced.
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes);
 
-// Gives the flushed sheet, still open, the temporary name it is moved from
+// Makes the temporary file and opens it in sheet.handle, with the
+// permissions the sheet gets.
+int create_temp(SheetFile& sheet);
+
+// Writes all of `bytes` to the temporary file and forces them to the disk.
+int write_temp(SheetFile& sheet, std::string_view bytes);
+
+// Gives the written sheet, still open, the temporary name it is moved from
 // (a file that had none so far gets one now); its temp_path holds that name.
 int name_sheet(SheetFile& sheet);
+
+// Closes the temporary file's handle; -1 when closing reports an error.
+int close_temp(SheetFile& sheet);
+
+// Removes the temporary name, if it can.
+void remove_temp(SheetFile& sheet);
 
 // Moves the closed temporary file onto the sheet's name, replacing it, and
 // makes that lasting. The temporary name is cleared once it is gone: a -1
@@ -21,19 +38,29 @@ int name_sheet(SheetFile& sheet);
 // cut.
 int move_into_place(SheetFile& sheet);
 
+// A fresh hidden name in `directory` (a path that ends in a separator, or
+// is empty), ".velumir-" and six letters or digits, then `suffix`; each
+// call gives another, so that a taken one can be tried again.
+std::string temp_name(const std::string& directory, const char* suffix);
+
 // ---- Stopped runs -----------------------------------------------------------
-// A run stopped from outside (Ctrl-C, a termination request, a closed
-// terminal or console) removes the one temporary name set here before it
-// ends, and nothing else. The name is set and cleared, and created or moved,
-// only while a StopGuard holds stops back, so a stop never falls between a
-// name's creation or move and its bookkeeping.
+// A run stopped from outside (a signal such as Ctrl-C, a termination
+// request or a closed pipe, terminal or console) removes the temporary
+// names that the threads have set here before it ends, and nothing else.
+// Each thread has a slot of its own and sets, clears, creates and moves its
+// name only while a StopGuard holds stops back, so a stop never falls
+// between a name's creation or move and its bookkeeping.
 
 // Installs the handlers, once per process.
 void watch_for_stops();
 
-// The file a stop removes: `path` (kept alive by the caller until cleared),
-// or none.
-void remove_on_stop(const char* path);
+// The file a stop removes for this thread: `path` in `folder` (kept alive
+// by the caller until cleared), or none.
+void remove_on_stop(intptr_t folder, const char* path);
+
+// Which slot the calling thread uses: 0 for the main thread, 1 to
+// kMostWorkers for the workers.
+void use_stop_slot(unsigned slot);
 
 void hold_stops();
 void release_stops();

@@ -2,6 +2,7 @@
 // Hidden means a name that starts with a dot.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "platform/posix/at.hpp"
 
 namespace {
 
@@ -93,26 +95,38 @@ bool listed_before(const Listed& a, const Listed& b)
 // Anything but a regular file is passed over like a directory; an entry
 // that cannot be examined (a dangling link) is kept so that opening it
 // reports the failure by name.
-bool is_passed_over(const dirent& entry)
+bool is_passed_over(int folder, const dirent& entry)
 {
     if (entry.d_type == DT_REG)
         return false;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return true;
     struct stat status;
-    if (stat(entry.d_name, &status) != 0)
+    if (fstatat(folder, entry.d_name, &status, 0) != 0)
         return false;
     return !S_ISREG(status.st_mode);
 }
 
 }  // namespace
 
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names)
+DIR* open_listing(const Folder& folder)
+{
+    const int fd = openat(at(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DIR* directory = fdopendir(fd);
+    if (directory == nullptr)
+        close(fd);
+    return directory;
+}
+
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names)
 {
     found.clear();
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
+    DirectoryStream directory(open_listing(folder));
     if (!directory)
-        return SearchResult::none;
+        return SearchResult::unreadable;
     std::vector<Listed> listed;
     // Albums run to thousands of files; start with room for the largest, so
     // that the list is never copied as it grows. Room that is not filled is
@@ -130,7 +144,7 @@ SearchResult search_directory(const char* extension, std::vector<FoundEntry>& fo
         FoundEntry item;
         item.name = names.copy(entry->d_name);
         item.hidden = entry->d_name[0] == '.';
-        item.directory = !item.hidden && is_passed_over(*entry);
+        item.directory = !item.hidden && is_passed_over(at(folder), *entry);
         listed.push_back({order_of(item.name), item});
     }
     if (listed.empty())

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/posix/at.hpp"
 
 namespace {
 
@@ -18,25 +19,16 @@ FileId id_of(const struct stat& status)
 
 }  // namespace
 
-int file_id_of(const char* path, FileId& id)
-{
-    struct stat status;
-    if (stat(path, &status) != 0)
-        return -1;
-    id = id_of(status);
-    return 0;
-}
-
 InputFile::~InputFile()
 {
     if (handle >= 0)
         close(static_cast<int>(handle));
 }
 
-int open_input_file(const char* path, InputFile& file)
+int open_input_file(const Folder& folder, const char* name, InputFile& file)
 {
     // Non-blocking, so that a FIFO swapped in after the listing cannot hang us.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(at(folder), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     file.handle = fd;
@@ -65,9 +57,9 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return static_cast<long long>(done);
 }
 
-int make_full_path(std::string_view name, size_t limit, std::string& full)
+int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
 {
-    const std::string cwd = current_directory();
+    const std::string cwd = folder.path.empty() ? current_directory() : folder.path;
     if (cwd.empty())
         return -1;
     full.assign(cwd);

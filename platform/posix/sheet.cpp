@@ -1,9 +1,10 @@
 // Writing a sheet on POSIX systems. The sheet is written to a file in the
 // directory of its name and renamed onto the name only after its last line
-// is written, flushed to disk and closed; so whatever had the name before
-// survives every failure. The directory is synced after the rename, so that
-// the new sheet lasts. A name that is a symbolic link stays one: the sheet
-// replaces the file the link points to.
+// is written and flushed to disk; so whatever had the name before survives
+// every failure. The directory is synced after the rename, so that the new
+// sheet lasts. A name that is a symbolic link stays one: the sheet replaces
+// the file the link points to. Every path is relative to the album's
+// directory descriptor.
 //
 // Where the file system allows it (Linux, O_TMPFILE) the file has no name
 // until the commit links it to a hidden temporary name (".velumir-XXXXXX",
@@ -12,17 +13,17 @@
 // the start, and a stopped run removes it on the way out (SIGKILL excepted).
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "platform/platform.hpp"
+#include "platform/posix/at.hpp"
 #include "platform/sheet_steps.hpp"
 
 namespace {
@@ -30,71 +31,84 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 constexpr int kNameAttempts = 100;
 
+// Read once, before any thread starts: umask() can only be read by
+// setting it, which would race with files made meanwhile.
+const mode_t g_creation_mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}();
+
+// The directory part of `path` with its slash ("a/b/" for "a/b/c.cue"),
+// or "" for a plain name.
 std::string directory_of(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The directory itself, for the calls that open it.
+std::string directory_path(const std::string& path)
+{
+    const std::string directory = directory_of(path);
+    return directory.empty() ? "." : directory;
 }
 
 std::string base_of(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(directory_of(path).size());
 }
 
 // Follows the chain of links that `name` starts, to the path the sheet must
 // really be written to (which need not exist yet).
-int follow_links(const std::string& name, std::string& path)
+int follow_links(int folder, const std::string& name, std::string& path)
 {
     path = name;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat status;
-        if (lstat(path.c_str(), &status) != 0)
+        if (fstatat(folder, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? 0 : -1;
         if (!S_ISLNK(status.st_mode))
             return 0;
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = readlinkat(folder, path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
             return -1;
         target.resize(static_cast<size_t>(length));
-        path = target[0] == '/' ? target : directory_of(path) + "/" + target;
+        path = target[0] == '/' ? target : directory_of(path) + target;
     }
     return -1;
 }
 
 // Checks what the name holds now: nothing, or a regular file we may write.
-int inspect_existing(SheetFile& sheet, struct stat& status)
+int inspect_existing(SheetFile& sheet)
 {
-    if (stat(sheet.final_path.c_str(), &status) != 0)
+    const int folder = static_cast<int>(sheet.folder);
+    struct stat status;
+    if (fstatat(folder, sheet.final_path.c_str(), &status, 0) != 0)
         return errno == ENOENT ? 0 : -1;
     if (!S_ISREG(status.st_mode))
         return -1;
-    const int probe = open(sheet.final_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int probe = openat(folder, sheet.final_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0)
         return -1;
     close(probe);
     sheet.existing = FileId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
     sheet.replaces = true;
+    sheet.owner = status.st_uid;
+    sheet.group = status.st_gid;
+    sheet.mode = status.st_mode & 07777;
     return 0;
-}
-
-mode_t creation_mode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 // A file without a name in `directory`, or -1 with errno; EOPNOTSUPP where
 // the system has no such files.
-int open_unnamed(const std::string& directory)
+int open_unnamed(int folder, const std::string& directory)
 {
 #ifdef O_TMPFILE
-    return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return openat(folder, directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #else
+    (void)folder;
     (void)directory;
     errno = EOPNOTSUPP;
     return -1;
@@ -108,53 +122,42 @@ bool unnamed_refused(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// A file under a fresh hidden name in `directory`, a stop removing it.
-int open_named(const std::string& directory, SheetFile& sheet)
+// Gives the sheet a fresh hidden name by `make` (a call that creates the
+// name and fails with EEXIST where it is taken), a stop removing it.
+template <typename Make>
+int claim_temp_name(SheetFile& sheet, Make make)
 {
-    std::string temp = directory + "/.velumir-XXXXXX";
-    StopGuard guard;
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        sheet.temp_path = std::move(temp);
-        remove_on_stop(sheet.temp_path.c_str());
+    const std::string directory = directory_of(sheet.final_path);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string temp = temp_name(directory, "");
+        StopGuard guard;
+        const int result = make(temp);
+        if (result >= 0) {
+            sheet.temp_path = std::move(temp);
+            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
+            return result;
+        }
+        if (errno != EEXIST)
+            return -1;
     }
-    return fd;
-}
-
-// A hidden name in `directory` like mkostemp's, for linking a file that has
-// none; a taken name is tried again with the next.
-std::string temp_name(const std::string& directory)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static uint64_t state = 0;
-    if (state == 0) {
-        timespec now = {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^ 0x9E3779B97F4A7C15u;
-    }
-    std::string name = directory + "/.velumir-";
-    for (int i = 0; i < 6; ++i) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        name += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-    }
-    return name;
+    return -1;
 }
 
 // Links the open unnamed file `fd` as `path`: through /proc, or, where /proc
 // is missing, by the descriptor itself (which needs more privilege).
-int link_unnamed(int fd, const std::string& path)
+int link_unnamed(int fd, int folder, const std::string& path)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (linkat(AT_FDCWD, self.c_str(), folder, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno != ENOENT)
         return -1;
-    return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    return linkat(fd, "", folder, path.c_str(), AT_EMPTY_PATH);
 }
 
-int sync_directory(const std::string& directory)
+int sync_directory(int folder, const std::string& directory)
 {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(folder, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     // EINVAL: this file system cannot sync a directory; the rename is then
@@ -164,78 +167,134 @@ int sync_directory(const std::string& directory)
     return result;
 }
 
+// Whether the open file holds exactly `bytes`, read in bounded steps.
+bool file_holds(int fd, std::string_view bytes)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_size) != bytes.size())
+        return false;
+    char buffer[64 * 1024];
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t got = pread(fd, buffer, std::min(sizeof buffer, bytes.size() - done), static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || std::memcmp(buffer, bytes.data() + done, static_cast<size_t>(got)) != 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    char beyond;
+    return pread(fd, &beyond, 1, static_cast<off_t>(bytes.size())) == 0;
+}
+
 }  // namespace
 
-int begin_sheet(const char* name, SheetFile& sheet)
+int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet)
 {
     watch_for_stops();
-    if (follow_links(name, sheet.final_path) != 0)
+    sheet.folder = at(folder);
+    if (follow_links(static_cast<int>(sheet.folder), name, sheet.final_path) != 0)
         return -1;
     const std::string base = base_of(sheet.final_path);
     if (base.empty() || base == "." || base == "..")
         return -1;
-    struct stat status;
-    if (inspect_existing(sheet, status) != 0)
+    if (inspect_existing(sheet) != 0)
         return -1;
-    const std::string directory = directory_of(sheet.final_path);
-    int fd = open_unnamed(directory);
+    // The temporary file is made only once the sheet's text is known; that
+    // it can be made is checked now, before the album is scanned.
+    return faccessat(static_cast<int>(sheet.folder), directory_path(sheet.final_path).c_str(), W_OK | X_OK,
+                     AT_EACCESS);
+}
+
+std::string_view bytes_on_disk(std::string_view text, std::string&)
+{
+    return text;
+}
+
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
+{
+    const int folder = static_cast<int>(sheet.folder);
+    const int fd = openat(folder, sheet.final_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool same = file_holds(fd, bytes);
+    const bool synced = same && fsync(fd) == 0;
+    close(fd);
+    if (!same)
+        return 0;
+    return synced && sync_directory(folder, directory_path(sheet.final_path)) == 0 ? 1 : -1;
+}
+
+int create_temp(SheetFile& sheet)
+{
+    const int folder = static_cast<int>(sheet.folder);
+    int fd = open_unnamed(folder, directory_path(sheet.final_path));
     if (fd < 0 && unnamed_refused(errno))
-        fd = open_named(directory, sheet);
+        fd = claim_temp_name(sheet, [&](const std::string& temp) {
+            return openat(folder, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        });
     if (fd < 0)
         return -1;
+    sheet.handle = fd;
     // A replaced sheet keeps its owner and permissions (the set-id bits only
     // if the owner could be kept too); a new one gets what any newly created
     // file would.
-    if (sheet.replaces && fchown(fd, status.st_uid, status.st_gid) == 0)
-        fchmod(fd, status.st_mode & 07777);
+    if (sheet.replaces && fchown(fd, sheet.owner, sheet.group) == 0)
+        fchmod(fd, sheet.mode);
     else
-        fchmod(fd, sheet.replaces ? status.st_mode & 0777 : creation_mode());
-    sheet.stream = fdopen(fd, "w");
-    if (sheet.stream == nullptr) {
-        close(fd);
-        discard_sheet(sheet);
-        return -1;
-    }
+        fchmod(fd, sheet.replaces ? sheet.mode & 0777 : g_creation_mode);
     return 0;
 }
 
-void remove_file(const char* path)
+int write_temp(SheetFile& sheet, std::string_view bytes)
 {
-    unlink(path);
-}
-
-int sync_to_disk(std::FILE* stream)
-{
-    return fsync(fileno(stream));
+    // In steps, as a stream would write them: a sheet of a thousand tracks
+    // never asks the kernel for one write of megabytes.
+    constexpr size_t kStep = 64 * 1024;
+    const int fd = static_cast<int>(sheet.handle);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(fd, bytes.data() + done, std::min(kStep, bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return -1;
+        done += static_cast<size_t>(wrote);
+    }
+    return fsync(fd);
 }
 
 int name_sheet(SheetFile& sheet)
 {
     if (!sheet.temp_path.empty())
         return 0;
-    const std::string directory = directory_of(sheet.final_path);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string temp = temp_name(directory);
-        StopGuard guard;
-        if (link_unnamed(fileno(sheet.stream), temp) == 0) {
-            sheet.temp_path = std::move(temp);
-            remove_on_stop(sheet.temp_path.c_str());
-            return 0;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    const int fd = static_cast<int>(sheet.handle);
+    return claim_temp_name(sheet, [&](const std::string& temp) {
+        return link_unnamed(fd, static_cast<int>(sheet.folder), temp);
+    });
+}
+
+int close_temp(SheetFile& sheet)
+{
+    if (sheet.handle < 0)
+        return 0;
+    const int fd = static_cast<int>(sheet.handle);
+    sheet.handle = -1;
+    return close(fd);
+}
+
+void remove_temp(SheetFile& sheet)
+{
+    unlinkat(static_cast<int>(sheet.folder), sheet.temp_path.c_str(), 0);
 }
 
 int move_into_place(SheetFile& sheet)
 {
+    const int folder = static_cast<int>(sheet.folder);
     {
         StopGuard guard;
-        if (rename(sheet.temp_path.c_str(), sheet.final_path.c_str()) != 0)
+        if (renameat(folder, sheet.temp_path.c_str(), folder, sheet.final_path.c_str()) != 0)
             return -1;
-        remove_on_stop(nullptr);
+        remove_on_stop(sheet.folder, nullptr);
         sheet.temp_path.clear();
     }
-    return sync_directory(directory_of(sheet.final_path));
+    return sync_directory(folder, directory_path(sheet.final_path));
 }

@@ -1,36 +1,78 @@
-// Stopped runs on POSIX systems: SIGINT, SIGTERM and SIGHUP remove the
-// sheet's temporary name, if one stands, and then end the run as the signal
-// would have, so the exit status stays the signal's. Signals the run was
-// started with ignored (a hangup under nohup) stay ignored.
+// Stopped runs on POSIX systems: every signal that would end the run and
+// can be caught (an interrupt, a termination request, a hangup, a closed
+// pipe, a timer, a limit) removes the temporary names that stand, and then
+// ends the run as the signal would have, so the exit status stays the
+// signal's. Signals the run was started with ignored (a hangup under nohup,
+// a closed pipe under some shells) stay ignored. Faults of the program's
+// own (SIGSEGV, SIGABRT and the like) are left to their defaults.
+//
+// Worker threads take no stop signal: the main thread handles each one for
+// all. The handler cannot take a lock, so each thread's slot says whether
+// the thread is between creating or moving its name and recording that
+// ("busy"); the handler first says it is stopping, then waits for every
+// busy slot and removes the names recorded. A thread that finds the run
+// stopping when it wants to start such a step waits for the end instead.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
+                                SIGUSR2,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+                                SIGPOLL,
+#endif
+#ifdef SIGPWR
+                                SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                SIGSTKFLT,
+#endif
+};
 
-// Read by the handler: a lock-free atomic is safe to use there.
-std::atomic<const char*> g_remove_on_stop{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+struct Slot {
+    std::atomic<bool> busy{false};
+    std::atomic<int> folder{-1};
+    std::atomic<const char*> path{nullptr};
+};
+static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+Slot g_slots[kMostWorkers + 1];
+std::atomic<bool> g_stopping{false};
+thread_local unsigned t_slot = 0;
+// What hold_stops found, put back by release_stops: workers keep stop
+// signals blocked for good.
+thread_local sigset_t t_held_from;
+
+// The signals that stop a run: those above, and the real-time signals,
+// which end a run by default too.
 sigset_t stop_signals()
 {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal_number : kStopSignals)
         sigaddset(&set, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaddset(&set, signal_number);
     return set;
 }
 
 extern "C" void on_stop(int signal_number)
 {
-    const char* path = g_remove_on_stop.exchange(nullptr);
-    if (path != nullptr)
-        unlink(path);
+    g_stopping.store(true);
+    for (Slot& slot : g_slots) {
+        while (slot.busy.load())
+            ;  // a thread is creating or moving its name: a few system calls
+        const char* path = slot.path.exchange(nullptr);
+        if (path != nullptr)
+            unlinkat(slot.folder.load(), path, 0);
+    }
     // SA_RESETHAND has put back the default action, and the signal stays
     // blocked until the handler returns: then it ends the process.
     raise(signal_number);
@@ -40,34 +82,80 @@ extern "C" void on_stop(int signal_number)
 
 void watch_for_stops()
 {
-    static bool watching = false;
-    if (watching)
-        return;
-    watching = true;
-    struct sigaction action = {};
-    action.sa_handler = on_stop;
-    action.sa_mask = stop_signals();  // one stop at a time
-    action.sa_flags = SA_RESETHAND;
-    for (const int signal_number : kStopSignals) {
-        struct sigaction previous;
-        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-            sigaction(signal_number, &action, nullptr);
-    }
+    static const bool watching = [] {
+        struct sigaction action = {};
+        action.sa_handler = on_stop;
+        action.sa_mask = stop_signals();  // one stop at a time
+        action.sa_flags = SA_RESETHAND;
+        const sigset_t set = action.sa_mask;
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+            struct sigaction previous;
+            if (sigismember(&set, signal_number) == 1 && sigaction(signal_number, nullptr, &previous) == 0 &&
+                previous.sa_handler != SIG_IGN)
+                sigaction(signal_number, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)watching;
 }
 
-void remove_on_stop(const char* path)
+void remove_on_stop(intptr_t folder, const char* path)
 {
-    g_remove_on_stop.store(path);
+    Slot& slot = g_slots[t_slot];
+    slot.folder.store(static_cast<int>(folder));
+    slot.path.store(path);
+}
+
+void use_stop_slot(unsigned slot)
+{
+    t_slot = slot;
 }
 
 void hold_stops()
 {
     const sigset_t set = stop_signals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &set, &t_held_from);
+    Slot& slot = g_slots[t_slot];
+    slot.busy.store(true);
+    // The handler sets g_stopping before it looks at the slots, and this
+    // thread set busy before looking at g_stopping: one of the two sees
+    // the other. A stopping run ends without this thread.
+    if (g_stopping.load()) {
+        slot.busy.store(false);
+        for (;;)
+            pause();
+    }
 }
 
 void release_stops()
 {
+    g_slots[t_slot].busy.store(false);
+    pthread_sigmask(SIG_SETMASK, &t_held_from, nullptr);
+}
+
+Workers::~Workers()
+{
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
+{
+    watch_for_stops();
+    // New threads start with the mask of the thread that makes them.
     const sigset_t set = stop_signals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    int result = 0;
+    try {
+        for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
+            workers.threads.emplace_back([slot, work] {
+                use_stop_slot(slot);
+                work();
+            });
+    } catch (...) {
+        result = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
 }

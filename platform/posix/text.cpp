@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "platform/platform.hpp"
@@ -22,8 +23,51 @@ LocaleSet g_locale = LocaleSet::ascii;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 // From UTF-16 to the locale's set, and from that set to UTF-8, where the
 // locale's set is neither UTF-8 nor ASCII.
-iconv_t g_to_locale = kNoConverter;
-iconv_t g_from_locale = kNoConverter;
+std::string g_codeset;
+unsigned g_generation = 0;  // counts init_platform calls, each of which may change the set
+
+// A converter keeps state between calls, so each thread has its own,
+// opened on first use after the locale was taken, and closed when the
+// thread ends.
+struct Converter {
+    Converter() = default;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() { close(); }
+
+    void close()
+    {
+        if (handle != kNoConverter)
+            iconv_close(handle);
+        handle = kNoConverter;
+    }
+
+    iconv_t open(const char* to, const char* from)
+    {
+        if (generation != g_generation) {
+            close();
+            if (g_locale == LocaleSet::other)
+                handle = iconv_open(to, from);
+            generation = g_generation;
+        }
+        return handle;
+    }
+
+    iconv_t handle = kNoConverter;
+    unsigned generation = 0;
+};
+
+iconv_t to_locale()
+{
+    thread_local Converter converter;
+    return converter.open(g_codeset.c_str(), "UTF-16LE");
+}
+
+iconv_t from_locale()
+{
+    thread_local Converter converter;
+    return converter.open("UTF-8", g_codeset.c_str());
+}
 
 bool is_surrogate(uint16_t unit)
 {
@@ -36,13 +80,6 @@ bool is_surrogate(uint16_t unit)
 bool writes_utf8(SheetCharset charset)
 {
     return charset == SheetCharset::utf8 || g_locale != LocaleSet::other;
-}
-
-void reopen(iconv_t& converter, const char* to, const char* from)
-{
-    if (converter != kNoConverter)
-        iconv_close(converter);
-    converter = g_locale == LocaleSet::other ? iconv_open(to, from) : kNoConverter;
 }
 
 // Converts the `length` units (one character) at `units` through iconv, or
@@ -59,8 +96,9 @@ void append_converted(const uint16_t* units, size_t length, std::string& out)
     char* out_next = buffer;
     size_t in_left = 2 * length;
     size_t out_left = sizeof buffer;
-    if (g_to_locale == kNoConverter || (length == 1 && is_surrogate(units[0])) ||
-        iconv(g_to_locale, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
+    const iconv_t converter = to_locale();
+    if (converter == kNoConverter || (length == 1 && is_surrogate(units[0])) ||
+        iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1)) {
         out += '?';
         return;
     }
@@ -73,15 +111,16 @@ void append_from_locale(std::string_view bytes, std::string& out)
 {
     char* in_next = const_cast<char*>(bytes.data());
     size_t in_left = bytes.size();
-    iconv(g_from_locale, nullptr, nullptr, nullptr, nullptr);
+    const iconv_t converter = from_locale();
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
     while (in_left > 0) {
         char buffer[256];
         char* out_next = buffer;
         size_t out_left = sizeof buffer;
-        const bool failed = g_from_locale == kNoConverter ||
-                            iconv(g_from_locale, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1);
+        const bool failed = converter == kNoConverter ||
+                            iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1);
         out.append(buffer, static_cast<size_t>(out_next - buffer));
-        if (failed && (g_from_locale == kNoConverter || errno != E2BIG)) {
+        if (failed && (converter == kNoConverter || errno != E2BIG)) {
             out += '?';
             ++in_next;
             --in_left;
@@ -114,8 +153,8 @@ void init_platform()
         g_locale = LocaleSet::ascii;
     else
         g_locale = LocaleSet::other;
-    reopen(g_to_locale, codeset, "UTF-16LE");
-    reopen(g_from_locale, "UTF-8", codeset);
+    g_codeset = codeset;
+    ++g_generation;
 }
 
 int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out)

@@ -1,6 +1,10 @@
-// Walking a library on POSIX systems: a directory's subdirectories, not
-// hidden (no leading dot), not reached through a symbolic link.
+// Directories on POSIX systems: each is an open descriptor, and every call
+// inside it is relative to that (the *at calls), so that nothing changes the
+// current directory and albums can be worked on side by side. A walk enters
+// a directory only by its name in its parent and never through a symbolic
+// link, also one swapped in after the listing.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,35 +14,91 @@
 #include <memory>
 
 #include "platform/platform.hpp"
+#include "platform/posix/at.hpp"
 
 namespace {
 
-// The current directory, looked up once per change: full paths of FILE
-// lines are made from it for every track.
-std::string& cached_directory()
-{
-    static std::string path;
-    return path;
-}
-
-bool is_real_directory(const dirent& entry)
+bool is_real_directory(int folder, const dirent& entry)
 {
     if (entry.d_type == DT_DIR)
         return true;
     if (entry.d_type != DT_UNKNOWN)
         return false;
     struct stat status;
-    return lstat(entry.d_name, &status) == 0 && S_ISDIR(status.st_mode);
+    return fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A directory one may open but not search (read but no execute permission)
+// cannot be worked in: it counts as one that cannot be read.
+int open_searchable(int parent, const char* name, int flags)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstatat(fd, ".", &status, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
 const char kPathSeparator = '/';
 
-int list_subdirectories(std::vector<std::string>& names)
+Folder::Folder(Folder&& other) noexcept : handle(other.handle), path(std::move(other.path))
+{
+    other.handle = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        if (handle >= 0)
+            close(static_cast<int>(handle));
+        handle = other.handle;
+        path = std::move(other.path);
+        other.handle = -1;
+    }
+    return *this;
+}
+
+Folder::~Folder()
+{
+    if (handle >= 0)
+        close(static_cast<int>(handle));
+}
+
+int open_folder(const Folder& parent, const char* name, Folder& child)
+{
+    const int fd = open_searchable(at(parent), name, O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    child = Folder();
+    child.handle = fd;
+    child.path = parent.path;
+    if (child.path.empty() || child.path.back() != '/')
+        child.path += '/';
+    child.path += name;
+    return 0;
+}
+
+int open_current_folder(Folder& folder)
+{
+    const int fd = open_searchable(AT_FDCWD, ".", 0);
+    if (fd < 0)
+        return -1;
+    folder = Folder();
+    folder.handle = fd;
+    folder.path = current_directory();
+    return folder.path.empty() ? -1 : 0;
+}
+
+int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
 {
     names.clear();
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir("."), closedir);
+    DirectoryStream directory(open_listing(folder));
     if (!directory)
         return -1;
     for (;;) {
@@ -46,7 +106,7 @@ int list_subdirectories(std::vector<std::string>& names)
         const dirent* entry = readdir(directory.get());
         if (entry == nullptr)
             break;
-        if (entry->d_name[0] != '.' && is_real_directory(*entry))
+        if (entry->d_name[0] != '.' && is_real_directory(at(folder), *entry))
             names.emplace_back(entry->d_name);
     }
     if (errno != 0)
@@ -57,17 +117,6 @@ int list_subdirectories(std::vector<std::string>& names)
 
 std::string current_directory()
 {
-    std::string& cached = cached_directory();
-    if (cached.empty()) {
-        std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
-        if (path)
-            cached = path.get();
-    }
-    return cached;
-}
-
-int change_directory(const std::string& path)
-{
-    cached_directory().clear();
-    return chdir(path.c_str()) == 0 ? 0 : -1;
+    std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
+    return path ? std::string(path.get()) : std::string();
 }

@@ -246,7 +246,7 @@ def commit_steps(calls, directory):
     place = re.escape(str(directory))
     sheet = rf"\(\d+<{place}/(?:#\d+>\(deleted\)|\.velumir-\w{{6}}>)"
     kinds = [
-        ("create", r"(?:O_TMPFILE|\.velumir-\w{6}\", O_RDWR\|O_CREAT).* = \d"),
+        ("create", r"(?:O_TMPFILE|\.velumir-\w{6}\", O_(?:RDWR|WRONLY)\|O_CREAT).* = \d"),
         ("write", rf"^write{sheet}"),
         ("sync sheet", rf"^f(?:data)?sync{sheet}"),
         ("link", r"^linkat?\(.*\.velumir-\w{6}\"?, "),

@@ -18,8 +18,9 @@ ALBUM = {
     "02.mpc": track_file(title="Two", artist="Ann", track="2"),
 }
 TRACKS = [Track("01.mpc", "One", "Ann"), Track("02.mpc", "Two", "Ann")]
-# Long titles make a sheet of several buffers, so it is written in pieces.
-LARGE = {f"{n:03}.mpc": track_file(title="t" * 200, track=str(n))
+# Long titles make a sheet of several 64 KiB steps, so it is written in
+# pieces.
+LARGE = {f"{n:03}.mpc": track_file(title="t" * 700, track=str(n))
          for n in range(1, 121)}
 OLD = b"REM edited by hand\n"
 
@@ -27,7 +28,7 @@ OLD = b"REM edited by hand\n"
 # (where the file system takes one), or the hidden temporary file.
 ON_SHEET = r"\(\d+<[^>]*/(?:#\d+>\(deleted\)|\.velumir-\w{6}>)"
 # The call that creates it.
-CREATES_SHEET = r'O_TMPFILE|"\./\.velumir-'
+CREATES_SHEET = r'O_TMPFILE|"(?:\./)?\.velumir-'
 RENAMES = "?rename,?renameat,?renameat2"
 OPENS = "?open,openat"
 STATS = "?fstat,?newfstatat,?statx"
@@ -74,10 +75,10 @@ class FailingCallTest(unittest.TestCase):
              1, "EIO", "Failed to open '02.mpc'"),
             ("reading a file's end", ALBUM, "pread64", r"/02\.mpc>", 1, "EIO",
              "Failed to read tags from '02.mpc'"),
-            # A search that cannot be made counts as finding nothing, and
-            # the search for *.mp+ comes next; one that breaks off fails.
+            # A directory that cannot be listed at all, or whose listing
+            # breaks off, says nothing of what the album holds.
             ("directory refused", ALBUM, OPENS, r'"\.", O_RDONLY', 1,
-             "EACCES", "No Musepack files."),
+             "EACCES", LISTING_FAILED),
             ("listing breaks off", ALBUM, "getdents64", r"getdents64", 1,
              "EIO", LISTING_FAILED),
         ]

@@ -212,7 +212,8 @@ STEP_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
 # The calls that hold stops back around creating, moving or removing a name.
-HOLD = re.compile(r"rt_sigprocmask\(SIG_(BLOCK|UNBLOCK), \[HUP INT TERM\]")
+# Holding blocks every stop signal; letting go puts back the mask before.
+HOLD = re.compile(r"rt_sigprocmask\(SIG_(BLOCK|SETMASK), ")
 
 
 def takes_effect(calls, start, signal_number):
