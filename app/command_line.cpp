@@ -52,12 +52,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
             line.jobs = jobs_value(value);
             if (line.jobs == 0) {
                 line.request = Request::refused;
+                line.names.clear();
                 line.error = "Invalid value for --jobs: '" + shown_name(value) + "' (a whole number from 1 to " +
                              std::to_string(kMostWorkers) + ").\n";
                 return line;
             }
         } else {
-            line.names.push_back(argument.c_str());
+            line.names.push_back(argument);
         }
     }
     return line;

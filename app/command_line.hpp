@@ -23,7 +23,7 @@ struct CommandLine {
     bool extended = false;             // "--extended" anywhere
     bool recursive = false;            // "--recursive" anywhere
     unsigned jobs = kDefaultJobs;      // "--jobs=N", the last one given
-    std::vector<const char*> names;    // the sheets, in the order given
+    std::vector<std::string> names;    // the sheets, in the order given
     std::string error;                 // for Request::refused, the message
 };
 

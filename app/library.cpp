@@ -30,7 +30,7 @@ struct Node {
 };
 
 struct Walk {
-    const std::vector<const char*>& names;
+    const std::vector<std::string>& names;
     const SheetOptions& options;
     std::mutex lock;
     std::condition_variable work_changed;   // for the workers
@@ -97,8 +97,8 @@ int handle_folder(Walk& walk, Node& node, const Messages& messages, std::vector<
             const std::lock_guard<std::mutex> guard(walk.lock);
             ++walk.albums;
         }
-        for (const char* name : walk.names)
-            status |= write_cue_sheet(Album{node.folder, messages}, name, walk.options);
+        for (const std::string& name : walk.names)
+            status |= write_cue_sheet(Album{node.folder, messages}, name.c_str(), walk.options);
     }
     if (list_subdirectories(node.folder, names) != 0) {
         print_message(messages, "Failed to read the directory.\n");
@@ -196,7 +196,7 @@ void print_in_order(Walk& walk, Node& start)
 
 }  // namespace
 
-int write_library_sheets(const std::vector<const char*>& names, const SheetOptions& options, unsigned jobs)
+int write_library_sheets(const std::vector<std::string>& names, const SheetOptions& options, unsigned jobs)
 {
     Walk walk{names, options, {}, {}, {}, {}, 0, 0, 0};
     Node start;

@@ -2,6 +2,7 @@
 // A whole library in one run: the named sheets in the current directory and
 // in every directory below it that holds Musepack files, each album handled
 // exactly as a run inside it would handle it.
+#include <string>
 #include <vector>
 
 #include "app/track_list.hpp"
@@ -16,4 +17,4 @@
 // relative to the start ("Artist/Album: Done."). Nothing changes the
 // current directory. Returns 0 when every album got its sheets, -1 when any
 // failed, a directory could not be listed, or no album was found.
-int write_library_sheets(const std::vector<const char*>& names, const SheetOptions& options, unsigned jobs);
+int write_library_sheets(const std::vector<std::string>& names, const SheetOptions& options, unsigned jobs);

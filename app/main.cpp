@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         current.path = current_directory();
     const Messages messages;
     int status = 0;
-    for (const char* name : line.names)
-        status |= write_cue_sheet(Album{current, messages}, name, options);
+    for (const std::string& name : line.names)
+        status |= write_cue_sheet(Album{current, messages}, name.c_str(), options);
     return status;
 }

@@ -31,14 +31,6 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 constexpr int kNameAttempts = 100;
 
-// Read once, before any thread starts: umask() can only be read by
-// setting it, which would race with files made meanwhile.
-const mode_t g_creation_mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}();
-
 // The directory part of `path` with its slash ("a/b/" for "a/b/c.cue"),
 // or "" for a plain name.
 std::string directory_of(const std::string& path)
@@ -103,13 +95,14 @@ int inspect_existing(SheetFile& sheet)
 
 // A file without a name in `directory`, or -1 with errno; EOPNOTSUPP where
 // the system has no such files.
-int open_unnamed(int folder, const std::string& directory)
+int open_unnamed(int folder, const std::string& directory, mode_t mode)
 {
 #ifdef O_TMPFILE
-    return openat(folder, directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return openat(folder, directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
     (void)folder;
     (void)directory;
+    (void)mode;
     errno = EOPNOTSUPP;
     return -1;
 #endif
@@ -227,21 +220,23 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
 int create_temp(SheetFile& sheet)
 {
     const int folder = static_cast<int>(sheet.folder);
-    int fd = open_unnamed(folder, directory_path(sheet.final_path));
+    // A new sheet gets what any newly created file would (the umask
+    // applied by the system); a replaced one starts private and then takes
+    // the old one's owner and permissions (the set-id bits only if the
+    // owner could be kept too).
+    const mode_t mode = sheet.replaces ? 0600 : 0666;
+    int fd = open_unnamed(folder, directory_path(sheet.final_path), mode);
     if (fd < 0 && unnamed_refused(errno))
         fd = claim_temp_name(sheet, [&](const std::string& temp) {
-            return openat(folder, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            return openat(folder, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
         });
     if (fd < 0)
         return -1;
     sheet.handle = fd;
-    // A replaced sheet keeps its owner and permissions (the set-id bits only
-    // if the owner could be kept too); a new one gets what any newly created
-    // file would.
     if (sheet.replaces && fchown(fd, sheet.owner, sheet.group) == 0)
         fchmod(fd, sheet.mode);
-    else
-        fchmod(fd, sheet.replaces ? sheet.mode & 0777 : g_creation_mode);
+    else if (sheet.replaces)
+        fchmod(fd, sheet.mode & 0777);
     return 0;
 }
 

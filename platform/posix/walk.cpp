@@ -77,8 +77,8 @@ int open_folder(const Folder& parent, const char* name, Folder& child)
         return -1;
     child = Folder();
     child.handle = fd;
-    child.path = parent.path;
-    if (child.path.empty() || child.path.back() != '/')
+    child.path = name[0] == '/' ? std::string() : parent.path.empty() ? current_directory() : parent.path;
+    if (!child.path.empty() && child.path.back() != '/')
         child.path += '/';
     child.path += name;
     return 0;

@@ -22,15 +22,17 @@ FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
 
 }  // namespace
 
-SearchResult search_directory(const char* extension, std::vector<FoundEntry>& found, TextArena& names)
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names)
 {
     found.clear();
-    const std::wstring pattern = L"*" + to_wide(extension);
+    const std::wstring pattern = wide_path(in_folder(folder, std::string("*") + extension));
     WIN32_FIND_DATAW data;
     FindHandle search;
     search.handle = FindFirstFileW(pattern.c_str(), &data);
     if (search.handle == INVALID_HANDLE_VALUE)
-        return SearchResult::none;
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES ? SearchResult::none
+                                                                                              : SearchResult::unreadable;
     do
         found.push_back(entry_of(data, names));
     while (FindNextFileW(search.handle, &data));

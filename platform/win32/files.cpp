@@ -17,7 +17,9 @@ std::FILE* stream(const InputFile& file)
     return reinterpret_cast<std::FILE*>(file.handle);
 }
 
-int describe(HANDLE handle, uint64_t* size, FileId& id)
+}  // namespace
+
+int describe_file(HANDLE handle, uint64_t* size, FileId& id)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info))
@@ -30,36 +32,22 @@ int describe(HANDLE handle, uint64_t* size, FileId& id)
     return 0;
 }
 
-}  // namespace
-
-int file_id_of(const char* path, FileId& id)
-{
-    // Backup semantics let the call name directories too; no data is read.
-    const HANDLE handle = CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return -1;
-    const int result = describe(handle, nullptr, id);
-    CloseHandle(handle);
-    return result;
-}
-
 InputFile::~InputFile()
 {
     if (handle != -1)
         std::fclose(stream(*this));
 }
 
-int open_input_file(const char* path, InputFile& file)
+int open_input_file(const Folder& folder, const char* name, InputFile& file)
 {
-    std::FILE* opened = _wfopen(wide_path(path).c_str(), L"rb");
+    std::FILE* opened = _wfopen(wide_path(in_folder(folder, name)).c_str(), L"rb");
     if (opened == nullptr)
         return -1;
     file.handle = reinterpret_cast<intptr_t>(opened);
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(opened)));
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
         return -1;
-    return describe(handle, &file.size, file.id);
+    return describe_file(handle, &file.size, file.id);
 }
 
 long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length)
@@ -70,9 +58,9 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return std::ferror(stream(file)) ? -1 : static_cast<long long>(got);
 }
 
-int make_full_path(std::string_view name, size_t limit, std::string& full)
+int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
 {
-    const std::wstring path = full_wide_path(to_wide(name));
+    const std::wstring path = full_wide_path(to_wide(in_folder(folder, name)));
     if (path.empty())
         return -1;
     full = from_wide(path.data(), path.size());

@@ -1,18 +1,17 @@
-// Writing a sheet on Windows. The sheet is written in text mode (CR LF line
-// ends) to a hidden temporary file beside its name (".velumir-XXXXXX.tmp", which
-// the scan passes over as hidden and no pattern matches) and moved onto the
-// name only when complete, so whatever had the name before survives every
-// failure. The move writes through to the disk before it returns.
+// Writing a sheet on Windows. The sheet's text, with CR LF line ends, is
+// written to a hidden temporary file beside its name (".velumir-XXXXXX.tmp",
+// which the scan passes over as hidden and no pattern matches) and moved
+// onto the name only when complete, so whatever had the name before
+// survives every failure. The move writes through to the disk before it
+// returns.
 //
 // The temporary file is deleted by the system when its handle closes, also
 // when the process is killed outright. The commit first gives the finished
 // file a second hidden name, which outlives the handle, and moves that name
 // onto the sheet's.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,6 +23,11 @@ namespace {
 
 constexpr int kTempAttempts = 100;
 constexpr size_t kPathLimit = 4096;
+
+HANDLE handle_of(const SheetFile& sheet)
+{
+    return reinterpret_cast<HANDLE>(sheet.handle);
+}
 
 // Checks what the name holds now: nothing, or a file on disk we may write.
 int inspect_existing(SheetFile& sheet)
@@ -38,106 +42,151 @@ int inspect_existing(SheetFile& sheet)
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return -1;
-    const bool on_disk = GetFileType(probe) == FILE_TYPE_DISK;
+    const bool known = GetFileType(probe) == FILE_TYPE_DISK && describe_file(probe, nullptr, sheet.existing) == 0;
     CloseHandle(probe);
-    if (!on_disk || file_id_of(sheet.final_path.c_str(), sheet.existing) != 0)
+    if (!known)
         return -1;
     sheet.replaces = true;
     return 0;
 }
 
+// The directory part of `path` with its separator.
 std::string directory_of(const std::string& path)
 {
-    return path.substr(0, path.find_last_of("\\/"));
+    return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-// Short, so that a sheet whose path nearly fills the system's path limit
-// still finds room for its temporary file.
-std::string temp_name(const std::string& directory, int attempt)
+// Whether the open file holds exactly `bytes`, read in bounded steps.
+bool file_holds(HANDLE file, std::string_view bytes)
 {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06lx",
-                  (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) & 0xFFFFFFul);
-    return directory + "\\.velumir-" + suffix + ".tmp";
-}
-
-// Deleted on close; shared for deleting, so that a stop can remove it by
-// name and the commit can link it.
-HANDLE create_temp(const std::string& directory, std::string& path)
-{
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        path = temp_name(directory, attempt);
-        const HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                          nullptr);
-        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
-            return handle;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size())
+        return false;
+    char buffer[64 * 1024];
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, bytes.size() - done));
+        if (!ReadFile(file, buffer, want, &got, nullptr) || got == 0 ||
+            std::memcmp(buffer, bytes.data() + done, got) != 0)
+            return false;
+        done += got;
     }
-    return INVALID_HANDLE_VALUE;
+    return true;
 }
 
 }  // namespace
 
-int begin_sheet(const char* name, SheetFile& sheet)
+int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    if (name[0] == '\0' || make_full_path(name, kPathLimit, sheet.final_path) != 0)
+    watch_for_stops();
+    if (name[0] == '\0' || make_full_path(folder, name, kPathLimit, sheet.final_path) != 0)
         return -1;
     const size_t slash = sheet.final_path.find_last_of("\\/");
     if (slash == std::string::npos || slash + 1 == sheet.final_path.size())
         return -1;
+    const std::string base = sheet.final_path.substr(slash + 1);
+    if (base == "." || base == "..")
+        return -1;
     if (inspect_existing(sheet) != 0)
         return -1;
-    watch_for_stops();
-    std::string temp;
-    const HANDLE handle = create_temp(directory_of(sheet.final_path), temp);
-    if (handle == INVALID_HANDLE_VALUE)
-        return -1;
-    {
+    // The temporary file is made only once the sheet's text is known; the
+    // directory it goes to must be there now.
+    const DWORD attributes = GetFileAttributesW(wide_path(directory_of(sheet.final_path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -1;
+}
+
+std::string_view bytes_on_disk(std::string_view text, std::string& buffer)
+{
+    buffer.clear();
+    buffer.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            buffer += '\r';
+        buffer += c;
+    }
+    return buffer;
+}
+
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
+{
+    // Opened for writing too, which flushing needs; nothing is written, so
+    // the file keeps its time.
+    const HANDLE file = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    const bool same = file_holds(file, bytes);
+    const bool synced = same && FlushFileBuffers(file);
+    CloseHandle(file);
+    return !same ? 0 : synced ? 1 : -1;
+}
+
+// Deleted on close; shared for deleting, so that a stop can remove it by
+// name and the commit can link it.
+int create_temp(SheetFile& sheet)
+{
+    const std::string directory = directory_of(sheet.final_path);
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string path = temp_name(directory, ".tmp");
         StopGuard guard;
-        sheet.temp_path = std::move(temp);
-        remove_on_stop(sheet.temp_path.c_str());
+        const HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                          nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            sheet.handle = reinterpret_cast<intptr_t>(handle);
+            sheet.temp_path = std::move(path);
+            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
+            return 0;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return -1;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-    if (fd == -1) {
-        CloseHandle(handle);
-        discard_sheet(sheet);
-        return -1;
-    }
-    sheet.stream = _fdopen(fd, "wt");
-    if (sheet.stream == nullptr) {
-        _close(fd);
-        discard_sheet(sheet);
-        return -1;
-    }
-    return 0;
+    return -1;
 }
 
-void remove_file(const char* path)
+int write_temp(SheetFile& sheet, std::string_view bytes)
 {
-    DeleteFileW(wide_path(path).c_str());
-}
-
-int sync_to_disk(std::FILE* stream)
-{
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) ? 0 : -1;
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD wrote = 0;
+        const DWORD step = static_cast<DWORD>(std::min<size_t>(64 * 1024, bytes.size() - done));
+        if (!WriteFile(handle_of(sheet), bytes.data() + done, step, &wrote, nullptr) || wrote == 0)
+            return -1;
+        done += wrote;
+    }
+    return FlushFileBuffers(handle_of(sheet)) ? 0 : -1;
 }
 
 int name_sheet(SheetFile& sheet)
 {
     const std::string directory = directory_of(sheet.final_path);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string link = temp_name(directory, attempt);
+        std::string link = temp_name(directory, ".tmp");
         StopGuard guard;
         if (CreateHardLinkW(wide_path(link).c_str(), wide_path(sheet.temp_path).c_str(), nullptr)) {
             // The first name goes with the handle.
             sheet.temp_path = std::move(link);
-            remove_on_stop(sheet.temp_path.c_str());
+            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
             return 0;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             return -1;
     }
     return -1;
+}
+
+int close_temp(SheetFile& sheet)
+{
+    if (sheet.handle == -1)
+        return 0;
+    const HANDLE handle = handle_of(sheet);
+    sheet.handle = -1;
+    return CloseHandle(handle) ? 0 : -1;
+}
+
+void remove_temp(SheetFile& sheet)
+{
+    DeleteFileW(wide_path(sheet.temp_path).c_str());
 }
 
 int move_into_place(SheetFile& sheet)
@@ -149,7 +198,7 @@ int move_into_place(SheetFile& sheet)
     if (!MoveFileExW(wide_path(sheet.temp_path).c_str(), wide_path(sheet.final_path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return -1;
-    remove_on_stop(nullptr);
+    remove_on_stop(sheet.folder, nullptr);
     sheet.temp_path.clear();
     return 0;
 }

@@ -1,28 +1,33 @@
 // Stopped runs on Windows: Ctrl-C, Ctrl-Break, closing the console, logging
-// off and shutting down remove the sheet's temporary name, if one stands,
-// and then let the system end the run as it would have. The system calls
-// the handler on a thread of its own, so the name is read and changed only
-// under a lock; the handler keeps that lock, so that the run cannot go on
-// to move or create a name while it ends.
+// off and shutting down remove the temporary names that stand, and then
+// let the system end the run as it would have. The system calls the
+// handler on a thread of its own. Each thread changes its own slot, and
+// creates or moves its name, while holding the lock shared; the handler
+// takes it exclusively and keeps it, so that no thread can go on to move or
+// create a name while the run ends.
 #include <windows.h>
 
 #include <string>
 
+#include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
 
 SRWLOCK g_lock = SRWLOCK_INIT;
-// The wide name, made when the name is set, so that the handler only reads.
-std::wstring g_remove_on_stop;
+// The wide names, made when a name is set, so that the handler only reads.
+std::wstring g_remove_on_stop[kMostWorkers + 1];
+thread_local unsigned t_slot = 0;
 
 BOOL WINAPI on_stop(DWORD)
 {
     AcquireSRWLockExclusive(&g_lock);
-    if (!g_remove_on_stop.empty())
-        DeleteFileW(g_remove_on_stop.c_str());
-    g_remove_on_stop.clear();
+    for (std::wstring& path : g_remove_on_stop) {
+        if (!path.empty())
+            DeleteFileW(path.c_str());
+        path.clear();
+    }
     return FALSE;  // on to the default handler, which ends the process
 }
 
@@ -30,22 +35,47 @@ BOOL WINAPI on_stop(DWORD)
 
 void watch_for_stops()
 {
-    static bool watching = false;
-    if (!watching)
-        watching = SetConsoleCtrlHandler(on_stop, TRUE) != 0;
+    static const bool watching = SetConsoleCtrlHandler(on_stop, TRUE) != 0;
+    (void)watching;
 }
 
-void remove_on_stop(const char* path)
+void remove_on_stop(intptr_t, const char* path)
 {
-    g_remove_on_stop = path != nullptr ? wide_path(path) : std::wstring();
+    g_remove_on_stop[t_slot] = path != nullptr ? wide_path(path) : std::wstring();
+}
+
+void use_stop_slot(unsigned slot)
+{
+    t_slot = slot;
 }
 
 void hold_stops()
 {
-    AcquireSRWLockExclusive(&g_lock);
+    AcquireSRWLockShared(&g_lock);
 }
 
 void release_stops()
 {
-    ReleaseSRWLockExclusive(&g_lock);
+    ReleaseSRWLockShared(&g_lock);
+}
+
+Workers::~Workers()
+{
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
+{
+    watch_for_stops();
+    try {
+        for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
+            workers.threads.emplace_back([slot, work] {
+                use_stop_slot(slot);
+                work();
+            });
+    } catch (...) {
+        return -1;
+    }
+    return 0;
 }

@@ -1,6 +1,9 @@
-// Walking a library on Windows: a directory's subdirectories by their wide
-// names, without those marked hidden and without reparse points (junctions,
-// directory links), which could lead the walk in a loop or out of the tree.
+// Directories on Windows: each is its full path, and every call inside it
+// names files by that path joined with their names. A walk holds each
+// directory open while it works in it, without sharing deletion, so that it
+// can be neither renamed nor replaced meanwhile; it enters a directory only
+// when it is no reparse point (junction, directory link), also one swapped
+// in after the listing, and passes over the hidden ones.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,16 +22,85 @@ bool is_entered(const WIN32_FIND_DATAW& data)
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." && name != L"..";
 }
 
+// Opens the directory `path` for as long as it is worked in; with
+// `refuse_links`, a reparse point is refused rather than followed.
+int hold_directory(const std::string& path, bool refuse_links, Folder& folder)
+{
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (refuse_links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE handle = CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    folder = Folder();
+    folder.handle = reinterpret_cast<intptr_t>(handle);
+    folder.path = path;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (refuse_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
+        return -1;
+    return 0;
+}
+
 }  // namespace
 
 const char kPathSeparator = '\\';
 
-int list_subdirectories(std::vector<std::string>& names)
+Folder::Folder(Folder&& other) noexcept : handle(other.handle), path(std::move(other.path))
+{
+    other.handle = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        if (handle != -1)
+            CloseHandle(reinterpret_cast<HANDLE>(handle));
+        handle = other.handle;
+        path = std::move(other.path);
+        other.handle = -1;
+    }
+    return *this;
+}
+
+Folder::~Folder()
+{
+    if (handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+std::string in_folder(const Folder& folder, std::string_view name)
+{
+    const bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() >= 2 && name[1] == ':');
+    if (folder.path.empty() || absolute)
+        return std::string(name);
+    std::string path = folder.path;
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    return path.append(name);
+}
+
+int open_folder(const Folder& parent, const char* name, Folder& child)
+{
+    const std::string base = parent.path.empty() ? current_directory() : parent.path;
+    if (base.empty())
+        return -1;
+    Folder at;
+    at.path = base;
+    return hold_directory(in_folder(at, name), true, child);
+}
+
+int open_current_folder(Folder& folder)
+{
+    const std::string path = current_directory();
+    return path.empty() ? -1 : hold_directory(path, false, folder);
+}
+
+int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAW data;
     FindHandle search;
-    search.handle = FindFirstFileW(L"*", &data);
+    search.handle = FindFirstFileW(wide_path(in_folder(folder, "*")).c_str(), &data);
     if (search.handle == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
     do
@@ -51,9 +123,4 @@ std::string current_directory()
     if (written == 0 || written >= length)
         return std::string();
     return from_wide(path.data(), written);
-}
-
-int change_directory(const std::string& path)
-{
-    return SetCurrentDirectoryW(to_wide(path).c_str()) ? 0 : -1;
 }

@@ -4,8 +4,12 @@
 // three-byte form), so that every name a directory lists can be turned back
 // into the units that reach its file. The ANSI calls would reach only the
 // names that fit the code page. Internal to the platform layer.
+#include <windows.h>
+
 #include <string>
 #include <string_view>
+
+#include "platform/platform.hpp"
 
 std::wstring to_wide(std::string_view name);
 std::string from_wide(const wchar_t* units, size_t count);
@@ -32,3 +36,10 @@ std::string to_code_page(const std::wstring& wide);
 
 // Text in the ANSI code page as units.
 std::wstring from_code_page(std::string_view text);
+
+// `name` in `folder`: joined to its path, unless the folder is the current
+// directory or the name is absolute already.
+std::string in_folder(const Folder& folder, std::string_view name);
+
+// The identity of the open file `handle`, and its size when asked.
+int describe_file(HANDLE handle, uint64_t* size, FileId& id);

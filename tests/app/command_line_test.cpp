@@ -20,9 +20,7 @@ struct Case {
 
 CommandLine parse(const std::vector<const char*>& args)
 {
-    std::vector<const char*> argv{"velumir"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return parse_command_line(static_cast<int>(argv.size()), argv.data());
+    return parse_command_line(std::vector<std::string>(args.begin(), args.end()));
 }
 
 TEST(CommandLine, ReadsRequestOptionAndNames)
@@ -65,8 +63,49 @@ TEST(CommandLine, ReadsRequestOptionAndNames)
         EXPECT_EQ(line.full_path, c.full_path);
         EXPECT_EQ(line.utf8, c.utf8);
         EXPECT_EQ(line.extended, c.extended);
-        EXPECT_EQ(std::vector<std::string>(line.names.begin(), line.names.end()), c.names);
+        EXPECT_EQ(line.names, c.names);
     }
+}
+
+// --jobs=N takes a whole number from 1 to the most workers; any other value
+// refuses the run, and is never taken for a sheet's name.
+TEST(CommandLine, ReadsJobs)
+{
+    const struct {
+        std::vector<const char*> args;
+        Request request;
+        unsigned jobs;
+    } cases[] = {
+        {{"a.cue"}, Request::sheets, kDefaultJobs},
+        {{"--jobs=1", "a.cue"}, Request::sheets, 1},
+        {{"--jobs=256"}, Request::sheets, 256},
+        {{"--jobs=3", "--jobs=07"}, Request::sheets, 7},
+        {{"--jobs=0"}, Request::refused, 0},
+        {{"a.cue", "--jobs=257"}, Request::refused, 0},
+        {{"--jobs=-1"}, Request::refused, 0},
+        {{"--jobs=+2"}, Request::refused, 0},
+        {{"--jobs= 2"}, Request::refused, 0},
+        {{"--jobs=2x"}, Request::refused, 0},
+        {{"--jobs="}, Request::refused, 0},
+        {{"--jobs"}, Request::refused, 0},
+        {{"--jobs=99999999999999999999"}, Request::refused, 0},
+        // --help wins over a bad value, as over everything else.
+        {{"--jobs=0", "--help"}, Request::help, kDefaultJobs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.request, c.request);
+        if (c.request == Request::refused) {
+            EXPECT_TRUE(line.names.empty());
+            EXPECT_NE(line.error.find("a whole number from 1 to 256"), std::string::npos) << line.error;
+        } else {
+            EXPECT_EQ(line.jobs, c.jobs);
+        }
+    }
+    EXPECT_EQ(parse({"--jobs=x"}).error, "Invalid value for --jobs: 'x' (a whole number from 1 to 256).\n");
+    // Words that only begin like it name sheets.
+    EXPECT_EQ(parse({"--jobsx", "--Jobs=2"}).names, (std::vector<std::string>{"--jobsx", "--Jobs=2"}));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(Library, EntersNeitherHiddenDirectoriesNorLinks)
     fs::create_directory_symlink("../elsewhere", start_ / "Elsewhere");
     fs::create_directories(start_ / "Linked");
     fs::create_symlink("../Real/1.mpc", start_ / "Linked/01.mpc");
-    ASSERT_EQ(change_directory(start_.string()), 0);
+    fs::current_path(start_);
     std::string output;
     EXPECT_EQ(walk(output), 0);
     EXPECT_EQ(output, lines({"Linked: Done.", "Real: Done."}));
@@ -126,10 +126,10 @@ TEST_F(Library, StartThatIsGone)
 {
     start_ /= "gone";
     put("1.mpc", track(1));
-    ASSERT_EQ(change_directory(start_.string()), 0);
+    fs::current_path(start_);
     fs::remove_all(start_);
     int status = 0;
-    EXPECT_EQ(printed([&] { status = write_library_sheets({"album.cue"}, {}); }),
+    EXPECT_EQ(printed([&] { status = write_library_sheets({"album.cue"}, {}, kDefaultJobs); }),
               lines({".: Failed to read the directory.", "No albums found."}));
     EXPECT_EQ(status, -1);
 }

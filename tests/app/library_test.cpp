@@ -81,8 +81,7 @@ TEST_F(Library, FailedAlbumsAreReportedAndTheWalkGoesOn)
     EXPECT_EQ(names_in(start_ / "1 Broken"), (std::set<std::string>{"a.mpc", "b.mpc"}));
     expect_single_runs_agree({"2 Good", "3 Gap/Bonus"});
     // The walk is over: a run names no album.
-    ASSERT_EQ(change_directory((start_ / "3 Gap").string()), 0);
-    EXPECT_EQ(printed([] { write_cue_sheet("album.cue", {}); }), "Invalid track numbers.\n");
+    EXPECT_EQ(single_run("3 Gap", "album.cue"), "Invalid track numbers.\n");
 }
 
 TEST_F(Library, NoAlbumsFound)

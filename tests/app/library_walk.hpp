@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/cue_writer.hpp"
 #include "platform/scratch_directory.hpp"
 #include "tags/tag_bytes.hpp"
@@ -83,16 +84,7 @@ protected:
     {
         ScratchDirectory::SetUp();
         start_ = directory_;
-        ASSERT_EQ(change_directory(start_.string()), 0);
-    }
-
-    // Back through change_directory: current_directory() keeps the path it
-    // looked up until then, and later tests must not see this one.
-    void TearDown() override
-    {
-        if (!previous_.empty())
-            change_directory(previous_.string());
-        ScratchDirectory::TearDown();
+        fs::current_path(start_);
     }
 
     void empty_start() const
@@ -109,10 +101,11 @@ protected:
     }
 
     // Walks from the start; the walk must end there too.
-    int walk(std::string& output, const SheetOptions& options = {}, std::vector<const char*> names = {"album.cue"})
+    int walk(std::string& output, const SheetOptions& options = {}, std::vector<std::string> names = {"album.cue"},
+             unsigned jobs = kDefaultJobs)
     {
         int status = 0;
-        output = printed([&] { status = write_library_sheets(names, options); });
+        output = printed([&] { status = write_library_sheets(names, options, jobs); });
         EXPECT_EQ(fs::current_path(), start_);
         EXPECT_EQ(current_directory(), start_.string());
         return status;
@@ -132,17 +125,26 @@ protected:
         return found;
     }
 
-    // Each album's sheet is what a run inside the album writes, and that run
-    // says nothing but "Done." (the walk left no prefix behind).
+    // Each album's sheet is what a run of the album alone writes, and that
+    // run says nothing but "Done.".
     void expect_single_runs_agree(const std::set<std::string>& albums, const SheetOptions& options = {})
     {
         for (const std::string& album : albums) {
             SCOPED_TRACE(album);
-            ASSERT_EQ(change_directory((start_ / album).string()), 0);
-            EXPECT_EQ(printed([&] { write_cue_sheet("single.cue", options); }), "Done.\n");
-            EXPECT_EQ(read_file("album.cue"), read_file("single.cue"));
-            ASSERT_EQ(change_directory(start_.string()), 0);
+            EXPECT_EQ(single_run(album, "single.cue", options), "Done.\n");
+            EXPECT_EQ(read_file((start_ / album / "album.cue").string()),
+                      read_file((start_ / album / "single.cue").string()));
         }
+    }
+
+    // What a run of the album `album` (below the start) alone prints; the
+    // test's current directory stays where it is.
+    std::string single_run(const std::string& album, const char* name, const SheetOptions& options = {}) const
+    {
+        Folder folder;
+        EXPECT_EQ(open_folder(Folder(), (start_ / album).lexically_normal().string().c_str(), folder), 0);
+        const Messages messages;
+        return printed([&] { write_cue_sheet(Album{folder, messages}, name, options); });
     }
 
     fs::path start_;

@@ -74,7 +74,7 @@ protected:
     {
         std::vector<FoundEntry> found{{"stale", false, false}};
         TextArena names;
-        EXPECT_EQ(search_directory(extension, found, names), expected_result) << extension;
+        EXPECT_EQ(search_directory(Folder(), extension, found, names), expected_result) << extension;
         std::vector<Found> out;
         for (const FoundEntry& entry : found)
             out.emplace_back(entry.name, entry.hidden, entry.directory);
@@ -85,9 +85,9 @@ protected:
     static int write_sheet(const char* name, const char* text)
     {
         SheetFile sheet;
-        if (begin_sheet(name, sheet) != 0 || std::fputs(text, sheet.stream) < 0)
+        if (begin_sheet(Folder(), name, sheet) != 0)
             return -1;
-        return commit_sheet(sheet);
+        return commit_sheet(sheet, text) == SheetCommit::done ? 0 : -1;
     }
 
     // Checks that a sheet cannot even be begun under `name`.
@@ -95,8 +95,8 @@ protected:
     {
         SCOPED_TRACE(name);
         SheetFile sheet;
-        EXPECT_EQ(begin_sheet(name.c_str(), sheet), -1);
-        EXPECT_EQ(sheet.stream, nullptr);
+        EXPECT_EQ(begin_sheet(Folder(), name.c_str(), sheet), -1);
+        EXPECT_EQ(sheet.handle, -1);
     }
 
     std::filesystem::path directory_;
