@@ -165,19 +165,15 @@ TEST_F(Win32Directory, FilesAreKnownByVolumeAndIndex)
     write_file("a.mpc", "a");
     write_file("b.mpc", "b");
     ASSERT_TRUE(CreateHardLinkA("same.cue", "a.mpc", nullptr));
-    FileId a, b, same, missing;
-    ASSERT_EQ(file_id_of("a.mpc", a), 0);
-    ASSERT_EQ(file_id_of("b.mpc", b), 0);
-    ASSERT_EQ(file_id_of("same.cue", same), 0);
-    EXPECT_TRUE(same_file(a, same));
-    EXPECT_FALSE(same_file(a, b));
-    EXPECT_EQ(file_id_of("missing.cue", missing), -1);
-    EXPECT_FALSE(same_file(missing, missing));
-
-    InputFile input;
-    ASSERT_EQ(open_input_file("same.cue", input), 0);
-    EXPECT_TRUE(same_file(input.id, a));
-    EXPECT_EQ(input.size, 1u);
+    InputFile a, b, same, missing;
+    ASSERT_EQ(open_input_file(Folder(), "a.mpc", a), 0);
+    ASSERT_EQ(open_input_file(Folder(), "b.mpc", b), 0);
+    ASSERT_EQ(open_input_file(Folder(), "same.cue", same), 0);
+    EXPECT_TRUE(same_file(a.id, same.id));
+    EXPECT_FALSE(same_file(a.id, b.id));
+    EXPECT_EQ(open_input_file(Folder(), "missing.cue", missing), -1);
+    EXPECT_FALSE(same_file(missing.id, missing.id));
+    EXPECT_EQ(same.size, 1u);
 }
 
 // Wine puts Windows names on a Unix file system as UTF-8, which has no form
@@ -228,12 +224,11 @@ TEST_F(Win32Directory, NamesOutsideTheCodePageAndLongPathsAreReached)
         reached.push_back(std::get<0>(found));
     for (const std::string& name : reached) {
         SCOPED_TRACE(name);
-        InputFile input;
-        ASSERT_EQ(open_input_file(name.c_str(), input), 0);
+        InputFile input, again;
+        ASSERT_EQ(open_input_file(Folder(), name.c_str(), input), 0);
         EXPECT_EQ(input.size, 2u);
-        FileId id;
-        EXPECT_EQ(file_id_of(name.c_str(), id), 0);
-        EXPECT_TRUE(same_file(id, input.id));
+        EXPECT_EQ(open_input_file(Folder(), name.c_str(), again), 0);
+        EXPECT_TRUE(same_file(again.id, input.id));
     }
     std::string full;
     ASSERT_EQ(make_full_path(Folder(), long_utf8, 4096, full), 0);
@@ -274,7 +269,7 @@ TEST_F(Win32Sheet, NamesOutsideTheCodePageAndLongPathsAreWritten)
         ASSERT_EQ(write_sheet(name.c_str(), "TITLE \"X\"\n"), 0);
         ASSERT_EQ(write_sheet(name.c_str(), "TITLE \"Y\"\n"), 0);
         InputFile input;
-        ASSERT_EQ(open_input_file(name.c_str(), input), 0);
+        ASSERT_EQ(open_input_file(Folder(), name.c_str(), input), 0);
         EXPECT_EQ(input.size, 11u);
     }
     // Nothing else was left beside it; the run-time's own calls cannot

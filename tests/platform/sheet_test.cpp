@@ -65,13 +65,13 @@ TEST_F(Sheet, CommitLeavesAnUnchangedSheetAlone)
         SCOPED_TRACE(c.on_disk);
         write_file("album.cue", c.on_disk);
         fs::last_write_time("album.cue", long_ago);
-        write_file("other.cue", "x");  // so that a replacement is a new file
+        const auto before = fs::last_write_time("album.cue");
         SheetFile sheet;
         begin("album.cue", sheet);
         ASSERT_EQ(commit_sheet(sheet, "TITLE \"X\"\nFILE \"1.mpc\" WAVE\n"), SheetCommit::done);
         EXPECT_EQ(read_file("album.cue"), text);
-        EXPECT_EQ(fs::last_write_time("album.cue") == long_ago, c.kept);
-        EXPECT_EQ(names_in("."), (std::set<std::string>{"album.cue", "other.cue"}));
+        EXPECT_EQ(fs::last_write_time("album.cue") == before, c.kept);
+        EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
     }
 }
 
