@@ -3,14 +3,14 @@
 sheets (and the page cache, for cold runs), and writes the section "A whole
 library" of docs/performance.md from the measurements library.sh left.
 
-    library.py make DIR ALBUMS [--files N]
+    library.py make DIR ALBUMS [--files N] [--audio-bytes N]
     library.py reset DIR [--cold drop_caches|fadvise]
     library.py cold-method DIR
     library.py report --results DIR --library DIR --docs DIR --sizes "1000 10000"
 
 make: DIR/"Artist NNNN"/"Album NN" folders, twenty albums to an artist,
 each an album of N files (default 12) from make_album.py, each album with a
-seed of its own.
+seed of its own; with --audio-bytes, files of about that length (sparse).
 reset: deletes every album.cue under DIR and syncs. With --cold it then
 empties the page cache: drop_caches writes 3 to /proc/sys/vm/drop_caches
 (root only; also drops the cached directories and inodes); fadvise tells
@@ -41,9 +41,9 @@ def album_directories(root, albums):
                                   f"Album {index % ALBUMS_PER_ARTIST + 1:02d}")
 
 
-def make(root, albums, files):
+def make(root, albums, files, audio_bytes):
     for index, directory in album_directories(root, albums):
-        write_album(directory, files, seed=index + 1, cover=None)
+        write_album(directory, files, seed=index + 1, cover=None, audio_bytes=audio_bytes)
 
 
 def walk_files(root):
@@ -274,6 +274,7 @@ def main():
     p.add_argument("directory")
     p.add_argument("albums", type=int)
     p.add_argument("--files", type=int, default=12)
+    p.add_argument("--audio-bytes", type=int)
     p = sub.add_parser("reset")
     p.add_argument("directory")
     p.add_argument("--cold", choices=["drop_caches", "fadvise"])
@@ -286,7 +287,7 @@ def main():
     p.add_argument("--sizes", required=True)
     a = parser.parse_args()
     if a.command == "make":
-        make(a.directory, a.albums, a.files)
+        make(a.directory, a.albums, a.files, a.audio_bytes)
     elif a.command == "reset":
         reset(a.directory, a.cold)
     elif a.command == "cold-method":
