@@ -29,6 +29,7 @@ import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_album import write_album  # noqa: E402
+from page import put_sections, read_page, write_page  # noqa: E402
 from report import load_json, machine, syscalls  # noqa: E402
 
 SHEET = "album.cue"
@@ -245,26 +246,9 @@ def report(results, library, docs, sizes):
         "`bench/library.sh` ran, in this order:", "",
         "```", text_of(results, "commands.txt").strip(), "```", "",
     ]
-    write_section(os.path.join(docs, "performance.md"), lines)
+    path = os.path.join(docs, "performance.md")
+    write_page(path, put_sections(read_page(path), [lines]))
     print("\n".join(rows + [""] + ratios + [""] + rss + [""] + calls))
-
-
-def write_section(path, lines):
-    """Puts the section in place of an earlier one, else before "## Machine",
-    else at the end; the rest of the page stays as it is."""
-    with open(path, encoding="utf-8") as f:
-        page = f.read().splitlines()
-    kept, skipping = [], False
-    for line in page:
-        if line.startswith("## "):
-            skipping = line == "## A whole library"
-        if not skipping:
-            kept.append(line)
-    at = kept.index("## Machine") if "## Machine" in kept else len(kept)
-    if at == len(kept) and kept and kept[-1] != "":
-        lines = [""] + lines
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(kept[:at] + lines + kept[at:]) + "\n")
 
 
 def main():

@@ -18,6 +18,8 @@ those, no temporary sheet (".velumir-*") is left, and the run's output said
 before a run, and how many of them the run changed (appended to FILE).
 rounds: how many runs in all a command gets whose first run took what JSON
 (hyperfine) says: as many as fit in SECONDS, at least 1, at most N.
+report: the table, with the CPU time of latency_fs during each run (server
+CPU; it shares the processors with the client).
 """
 import argparse
 import hashlib
@@ -109,10 +111,16 @@ def read_table(results, name):
     return [line.rstrip("\n").split("\t") for line in open(os.path.join(results, name), encoding="utf-8")]
 
 
+def numbers(results, name):
+    """The numbers share.sh wrote to a file, one a run; none without it."""
+    path = os.path.join(results, name)
+    return [int(word) for word in open(path).read().split()] if os.path.exists(path) else []
+
+
 def report(results, albums):
     commands = dict(read_table(results, "commands.tsv"))
-    rows = ["| Where | Run | Command | runs | median wall (s) | fastest, slowest (s) | CPU (s) "
-            "| peak RSS (MiB) | sheets changed, each run |", "|---|---|---|---:|---:|---:|---:|---:|---|"]
+    rows = ["| Where | Run | Command | runs | median wall (s) | fastest, slowest (s) | CPU (s) | server CPU (s) "
+            "| peak RSS (MiB) | sheets changed, each run |", "|---|---|---|---:|---:|---:|---:|---:|---:|---|"]
     medians = {}
     ratios = []
     for case, where, run, count in read_table(results, "cases.tsv"):
@@ -121,11 +129,12 @@ def report(results, albums):
             times, cpu = runs[name]
             medians[name] = statistics.median(times)
             rss = peak_rss_kib(results, case, name) / 1024
-            changed_path = os.path.join(results, f"changed-{case}-{name}.txt")
-            changes = (", ".join(open(changed_path).read().split()) + f" of {count}"
-                       if os.path.exists(changed_path) else "")
+            changes = numbers(results, f"changed-{case}-{name}.txt")
+            changes = ", ".join(map(str, changes)) + f" of {count}" if changes else ""
+            ticks = numbers(results, f"server-{case}-{name}.txt")
+            server = f"{statistics.mean(ticks) / os.sysconf('SC_CLK_TCK'):.2f}" if ticks else ""
             rows.append(f"| {where} | {run} | {commands[name]} | {len(times)} | {medians[name]:.2f} "
-                        f"| {min(times):.2f}, {max(times):.2f} | {cpu:.2f} | {rss:.1f} | {changes} |")
+                        f"| {min(times):.2f}, {max(times):.2f} | {cpu:.2f} | {server} | {rss:.1f} | {changes} |")
         ratios += case_ratios(f"{where}, {run}", commands, medians)
         medians.clear()
     machine_rows = ["| | |", "|---|---|"] + [f"| {k} | {v} |" for k, v in machine(albums, results)

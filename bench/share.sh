@@ -123,24 +123,32 @@ trap unmount EXIT
 mount_share() {  # source delay_us
     mkdir -p "$mnt"
     mountpoint -q "$mnt" && die "$mnt is mounted already"
-    logged "$latency_fs" --delay-us="$2" "$1" "$mnt" -f 2>"$results/latency_fs-$2.log" &
+    echo "(cd $PWD && $latency_fs --delay-us=$2 $1 $mnt -f) &  # serves until fusermount3 -u" >>"$commands"
+    "$latency_fs" --delay-us="$2" "$1" "$mnt" -f 2>"$results/latency_fs-$2.log" &
     lfs_pid=$!
-    echo "# latency_fs serves in the background until fusermount3 -u" >>"$commands"
     until mountpoint -q "$mnt"; do
         kill -0 "$lfs_pid" 2>/dev/null || die "latency_fs did not mount (see $results/latency_fs-$2.log)"
         sleep 0.1
     done
 }
 
+# The CPU time latency_fs has used, in clock ticks: the simulated server
+# runs on the same processors as the client.
+server_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$lfs_pid/stat"
+}
+
 # One timed run: hyperfine for the time, and on the first round
 # /usr/bin/time -v around the command for its peak RSS.
 timed_run() {  # case name round prepare
-    local case=$1 name=$2 round=$3 prepare=$4 cmd=${command[$2]}
+    local case=$1 name=$2 round=$3 prepare=$4 cmd=${command[$2]} ticks
     local args=(-N --style none --runs 1 --output "$results/out-$case-$name.txt"
         --export-json "$results/time-$case-round$round-$name.json")
     [[ -z $prepare ]] || args+=(--prepare "$prepare")
     ((round > 1)) || cmd="/usr/bin/time -v -o $results/rss-$case-$name.txt $cmd"
+    [[ -z $lfs_pid ]] || ticks=$(server_ticks)
     logged hyperfine "${args[@]}" -n "$name" "$cmd"
+    [[ -z $lfs_pid ]] || echo $(($(server_ticks) - ticks)) >>"$results/server-$case-$name.txt"
 }
 
 # Runs the commands of a case in rounds of one run each, so that a burst of
