@@ -6,21 +6,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <string.h>
-#include <strings.h>
-#include <unistd.h>
 
-enum { TAIL_SIZE = 4096 };
-
-static int is_match(const char* name)
-{
-    const size_t length = strlen(name);
-    return length >= 4 && strcasecmp(name + length - 4, ".mpc") == 0;
-}
+#include "tail.h"
 
 int main(void)
 {
-    static unsigned char tail[TAIL_SIZE];
     DIR* directory = opendir(".");
     if (directory == NULL) {
         perror("opendir");
@@ -30,17 +20,12 @@ int main(void)
     unsigned long long bytes = 0;
     const struct dirent* entry;
     while ((entry = readdir(directory)) != NULL) {
-        if (!is_match(entry->d_name))
+        if (!is_track_name(entry->d_name))
             continue;
-        const int fd = open(entry->d_name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        const long got = read_tail(AT_FDCWD, entry->d_name);
+        if (got < 0)
             continue;
-        const off_t size = lseek(fd, 0, SEEK_END);
-        const off_t start = size > TAIL_SIZE ? size - TAIL_SIZE : 0;
-        const ssize_t got = size > 0 ? pread(fd, tail, TAIL_SIZE, start) : 0;
-        if (got > 0)
-            bytes += (unsigned long long)got;
-        close(fd);
+        bytes += (unsigned long long)got;
         ++files;
     }
     closedir(directory);

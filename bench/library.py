@@ -3,14 +3,14 @@
 sheets (and the page cache, for cold runs), and writes the section "A whole
 library" of docs/performance.md from the measurements library.sh left.
 
-    library.py make DIR ALBUMS [--files N]
+    library.py make DIR ALBUMS [--files N] [--audio-bytes N]
     library.py reset DIR [--cold drop_caches|fadvise]
     library.py cold-method DIR
     library.py report --results DIR --library DIR --docs DIR --sizes "1000 10000"
 
 make: DIR/"Artist NNNN"/"Album NN" folders, twenty albums to an artist,
 each an album of N files (default 12) from make_album.py, each album with a
-seed of its own.
+seed of its own; with --audio-bytes, files of about that length (sparse).
 reset: deletes every album.cue under DIR and syncs. With --cold it then
 empties the page cache: drop_caches writes 3 to /proc/sys/vm/drop_caches
 (root only; also drops the cached directories and inodes); fadvise tells
@@ -29,6 +29,7 @@ import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_album import write_album  # noqa: E402
+from page import put_sections, read_page, write_page  # noqa: E402
 from report import load_json, machine, syscalls  # noqa: E402
 
 SHEET = "album.cue"
@@ -41,9 +42,9 @@ def album_directories(root, albums):
                                   f"Album {index % ALBUMS_PER_ARTIST + 1:02d}")
 
 
-def make(root, albums, files):
+def make(root, albums, files, audio_bytes):
     for index, directory in album_directories(root, albums):
-        write_album(directory, files, seed=index + 1, cover=None)
+        write_album(directory, files, seed=index + 1, cover=None, audio_bytes=audio_bytes)
 
 
 def walk_files(root):
@@ -245,26 +246,9 @@ def report(results, library, docs, sizes):
         "`bench/library.sh` ran, in this order:", "",
         "```", text_of(results, "commands.txt").strip(), "```", "",
     ]
-    write_section(os.path.join(docs, "performance.md"), lines)
+    path = os.path.join(docs, "performance.md")
+    write_page(path, put_sections(read_page(path), [lines]))
     print("\n".join(rows + [""] + ratios + [""] + rss + [""] + calls))
-
-
-def write_section(path, lines):
-    """Puts the section in place of an earlier one, else before "## Machine",
-    else at the end; the rest of the page stays as it is."""
-    with open(path, encoding="utf-8") as f:
-        page = f.read().splitlines()
-    kept, skipping = [], False
-    for line in page:
-        if line.startswith("## "):
-            skipping = line == "## A whole library"
-        if not skipping:
-            kept.append(line)
-    at = kept.index("## Machine") if "## Machine" in kept else len(kept)
-    if at == len(kept) and kept and kept[-1] != "":
-        lines = [""] + lines
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(kept[:at] + lines + kept[at:]) + "\n")
 
 
 def main():
@@ -274,6 +258,7 @@ def main():
     p.add_argument("directory")
     p.add_argument("albums", type=int)
     p.add_argument("--files", type=int, default=12)
+    p.add_argument("--audio-bytes", type=int)
     p = sub.add_parser("reset")
     p.add_argument("directory")
     p.add_argument("--cold", choices=["drop_caches", "fadvise"])
@@ -286,7 +271,7 @@ def main():
     p.add_argument("--sizes", required=True)
     a = parser.parse_args()
     if a.command == "make":
-        make(a.directory, a.albums, a.files)
+        make(a.directory, a.albums, a.files, a.audio_bytes)
     elif a.command == "reset":
         reset(a.directory, a.cold)
     elif a.command == "cold-method":

@@ -39,14 +39,11 @@ export LC_ALL=C.UTF-8
 
 die() { echo "library.sh: $*" >&2; exit 1; }
 
-for tool in cmake hyperfine strace /usr/bin/time; do
-    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install hyperfine strace time)"
-done
-
 # hyperfine -N splits its commands at spaces.
 [[ $build$albums =~ [[:space:]] ]] && die "the build and album directories must not hold spaces"
 # shellcheck source=bench/results.sh
 . "$here/results.sh"
+require_tools "hyperfine strace time" cmake hyperfine strace /usr/bin/time
 
 echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_TESTS=OFF >/dev/null
@@ -76,15 +73,7 @@ esac
 echo "== libraries in $albums ($fstype, $(findmnt -no SOURCE -T "$albums"))"
 generator=$(cat "$here/make_album.py" "$helper" | sha1sum | cut -c1-12)
 for n in $sizes; do
-    library=$albums/library-$n
-    stamp=$albums/.made-library-$n-$generator
-    if [[ -e $stamp ]]; then
-        echo "(cd $PWD && $python $helper make $library $n)  # made by an earlier run, kept" >>"$commands"
-        continue
-    fi
-    rm -rf "$library" "$albums"/.made-library-"$n"-*
-    logged "$python" "$helper" make "$library" "$n"
-    touch "$stamp"
+    made_once "$albums/library-$n" "$generator" "$python" "$helper" make "$albums/library-$n" "$n"
 done
 # Written-back now, so that no run pays for the making.
 sync

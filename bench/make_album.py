@@ -17,6 +17,11 @@ artist, album and track number, so either reader makes the same sheet.
 With --cover, the first file also carries a 4 MiB binary item "Cover Art
 (Front)", placed before or after its text items.
 
+With audio_bytes (write_album), each file is about that long, between half
+and one and a half times it, as real tracks are: the audio beyond the
+filler is a hole, which takes no disk space and which no reader of the
+tags reads.
+
 The output is deterministic for a given COUNT and seed.
 """
 import argparse
@@ -78,8 +83,10 @@ def text_items(rng, track, count, title, artist, year):
     return items
 
 
-def write_album(directory, count, seed, cover):
+def write_album(directory, count, seed, cover, audio_bytes=None):
     rng = random.Random(seed * 1_000_003 + count)
+    # Lengths from a generator of their own, so that the rest stays as it is.
+    lengths = random.Random(seed) if audio_bytes else None
     tracks = list(range(1, count + 1))
     rng.shuffle(tracks)
     os.makedirs(directory, exist_ok=True)
@@ -98,7 +105,10 @@ def write_album(directory, count, seed, cover):
             data += id3v1_tag(title, artist, track, year, 8)  # 8: Jazz
         name = f"{index:06d} {rng.choice(WORDS)}.mpc"
         with open(os.path.join(directory, name), "wb") as out:
-            out.write(data)
+            out.write(audio)
+            if lengths:
+                out.seek(lengths.randrange(audio_bytes // 2, audio_bytes * 3 // 2))
+            out.write(data[len(audio):])
 
 
 def main():

@@ -15,6 +15,8 @@ import statistics
 import string
 import subprocess
 
+from page import put_sections, read_page, split_sections, write_page
+
 BUDGET_BASE_KIB = 8 * 1024
 BUDGET_PER_FILE_KIB = 2
 COVER_LIMIT = 16 * 1024
@@ -251,9 +253,14 @@ def main():
         "machine": lines(f"| {k} | {v} |" for k, v in machine(a.albums, a.results)), "commands": commands,
     }
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "performance.md.in")) as f:
-        doc = string.Template(f.read()).substitute(fields)
-    with open(os.path.join(a.docs, "performance.md"), "w") as f:
-        f.write(doc)
+        doc = string.Template(f.read()).substitute(fields).splitlines()
+    # The sections that other scripts write (library.sh: "A whole library")
+    # or that are written by hand ("A library on a share") stay.
+    path = os.path.join(a.docs, "performance.md")
+    if os.path.exists(path):
+        ours = {part[0] for part in split_sections(doc)[1]}
+        doc = put_sections(doc, [part for part in split_sections(read_page(path))[1] if part[0] not in ours])
+    write_page(path, doc)
     print(table)
     print()
     print("\n".join(targets))

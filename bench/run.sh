@@ -33,13 +33,10 @@ export LC_ALL=C.UTF-8
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 
-for tool in cmake hyperfine strace gnuplot /usr/bin/time; do
-    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install hyperfine strace time gnuplot-nox)"
-done
-"$python" -c 'import mutagen' 2>/dev/null || die "python3-mutagen is missing (apt-get install python3-mutagen)"
-
 # shellcheck source=bench/results.sh
 . "$here/results.sh"
+require_tools "hyperfine strace time gnuplot-nox" cmake hyperfine strace gnuplot /usr/bin/time
+"$python" -c 'import mutagen' 2>/dev/null || die "python3-mutagen is missing (apt-get install python3-mutagen)"
 
 echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_BENCH=ON -DVELUMIR_TESTS=OFF >/dev/null
@@ -56,14 +53,7 @@ esac
 echo "== albums in $albums ($fstype, $(findmnt -no SOURCE -T "$albums"))"
 generator=$(sha1sum "$here/make_album.py" | cut -c1-12)
 make_album() {  # directory count [options]; kept while the generator is unchanged
-    local stamp="$1/.made-$generator-$2$(printf '%s' "${@:3}" | tr -c 'a-z0-9' '-')"
-    if [[ -e $stamp ]]; then
-        echo "(cd $PWD && $python $here/make_album.py $*)  # made by an earlier run, kept" >>"$commands"
-        return
-    fi
-    rm -rf "$1"
-    logged "$python" "$here/make_album.py" "$@"
-    touch "$stamp"
+    made_once "$1" "$generator-$2$(printf '%s' "${@:3}" | tr -c 'a-z0-9' '-')" "$python" "$here/make_album.py" "$@"
 }
 for n in $sizes; do make_album "$albums/album-$n" "$n"; done
 make_album "$albums/cover-last" 1 --cover last
