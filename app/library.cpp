@@ -30,6 +30,7 @@ struct Node {
 };
 
 struct Walk {
+    std::string start;  // the start's full path
     const std::vector<std::string>& names;
     const SheetOptions& options;
     std::mutex lock;
@@ -83,16 +84,30 @@ int open_node(Walk& walk, Node& node)
     return result;
 }
 
+// Names the node in its messages: only a node with something to say pays
+// for its path, so that a deep chain of folders costs time in proportion
+// to its paths, not to their squares.
+void name_node(Walk& walk, Node& node, Messages& messages)
+{
+    const std::string relative = relative_path(node);
+    messages.prefix = shown_name(relative) + ": ";
+    if (node.parent != nullptr)
+        node.folder.path = walk.start.ends_with(kPathSeparator) ? walk.start + relative
+                                                                : walk.start + kPathSeparator + relative;
+}
+
 // The album in the node's folder, if it holds one, and the subdirectories,
 // in `names`; -1 when something failed.
-int handle_folder(Walk& walk, Node& node, const Messages& messages, std::vector<std::string>& names)
+int handle_folder(Walk& walk, Node& node, Messages& messages, std::vector<std::string>& names)
 {
     if (node.parent != nullptr && open_node(walk, node) != 0) {
+        name_node(walk, node, messages);
         print_message(messages, "Failed to read the directory.\n");
         return -1;
     }
     int status = 0;
     if (holds_track_files(node.folder)) {
+        name_node(walk, node, messages);
         {
             const std::lock_guard<std::mutex> guard(walk.lock);
             ++walk.albums;
@@ -101,6 +116,8 @@ int handle_folder(Walk& walk, Node& node, const Messages& messages, std::vector<
             status |= write_cue_sheet(Album{node.folder, messages}, name.c_str(), walk.options);
     }
     if (list_subdirectories(node.folder, names) != 0) {
+        if (messages.prefix.empty())
+            name_node(walk, node, messages);
         print_message(messages, "Failed to read the directory.\n");
         status = -1;
     }
@@ -111,7 +128,7 @@ int handle_folder(Walk& walk, Node& node, const Messages& messages, std::vector<
 void work_on(Walk& walk, Node& node)
 {
     Delivery delivery{walk, node};
-    const Messages messages{deliver, &delivery, shown_name(relative_path(node)) + ": "};
+    Messages messages{deliver, &delivery, ""};
     int status = -1;
     std::vector<std::unique_ptr<Node>> children;
     try {
@@ -198,11 +215,12 @@ void print_in_order(Walk& walk, Node& start)
 
 int write_library_sheets(const std::vector<std::string>& names, const SheetOptions& options, unsigned jobs)
 {
-    Walk walk{names, options, {}, {}, {}, {}, 0, 0, 0};
+    Walk walk{"", names, options, {}, {}, {}, {}, 0, 0, 0};
     Node start;
     if (open_current_folder(start.folder) != 0) {
         print_message(Messages{nullptr, nullptr, ".: "}, "Failed to read the directory.\n");
     } else {
+        walk.start = start.folder.path;
         walk.pending.push_back(&start);
         Workers workers;
         if (start_workers(workers, jobs, [&walk] { work(walk); }) != 0 && workers.threads.empty()) {

@@ -43,7 +43,9 @@ struct Folder {
 // Opens the subdirectory `name` of `parent` without following a link:
 // a symbolic link (or on Windows any reparse point) swapped in for a
 // listed directory is refused, as is a directory that cannot be searched.
-// `child.path` is the parent's path joined with the name.
+// `child.path` is the parent's path joined with the name, on POSIX only
+// where the parent is the current directory: below an open folder, the
+// caller sets it where it needs it (for -f).
 int open_folder(const Folder& parent, const char* name, Folder& child);
 
 // Opens the current directory as the start of a walk, with its full path.

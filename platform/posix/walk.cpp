@@ -77,6 +77,11 @@ int open_folder(const Folder& parent, const char* name, Folder& child)
         return -1;
     child = Folder();
     child.handle = fd;
+    // Below a folder the caller knows the path, and pays for it only where
+    // it is needed; each level copying its parent's would make a deep
+    // chain cost the square of its length.
+    if (parent.handle >= 0)
+        return 0;
     child.path = name[0] == '/' ? std::string() : parent.path.empty() ? current_directory() : parent.path;
     if (!child.path.empty() && child.path.back() != '/')
         child.path += '/';

@@ -7,14 +7,28 @@ its kind (for instance the first write to the hidden temporary sheet); the
 run under test then has strace act on exactly that call (`when=N`), and its
 trace is checked to show that the action hit the call it was aimed at.
 
+strace counts the calls of each thread apart (`when=N` acts on the Nth
+call of every thread), so ordinals here are counted per thread too. A walk
+over a library is aimed at with `--jobs=1`: one worker makes the calls of
+every album in the walk's order, so that its ordinals repeat from run to
+run, while the main thread only starts it and prints.
+
+A signal that strace sends lands on the thread making the call, and the
+workers of a walk keep every stop signal blocked (the main thread handles
+them for all): a stop from outside is aimed at a call by holding that call
+back (`delay_enter`) and sending the signal to the process meanwhile
+(`run_delayed`).
+
 Runs under strace do without LeakSanitizer, which cannot work under ptrace;
 valgrind, which strace traces together with the tool, looks for leaks on
 these paths when it is the wrapper.
 """
+import collections
 import contextlib
 import functools
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -95,15 +109,49 @@ def _traced(log, *options):
         yield
 
 
+_UNFINISHED = " <unfinished ...>"
+_RESUMED = re.compile(r"^(?P<pid>\d+)\s+<\.\.\. (?P<call>\w+) resumed>")
+
+
+def _parse(text):
+    """(pid, name, whole line, finished) of every call in strace output, in
+    the order the calls began. A call that another thread's interrupted is
+    joined again with its end; one still being made (its line cut short,
+    or unfinished) is not finished."""
+    found, open_calls = [], {}
+    for line in text.split("\n"):
+        resumed = _RESUMED.match(line)
+        if resumed and resumed["pid"] in open_calls:
+            index = open_calls.pop(resumed["pid"])
+            pid, name, start, _ = found[index]
+            found[index] = (pid, name, start[:-len(_UNFINISHED)]
+                            + line[resumed.end():], True)
+            continue
+        match = _LINE.match(line)
+        if match:
+            unfinished = line.endswith(_UNFINISHED)
+            if unfinished:
+                open_calls[match["pid"]] = len(found)
+            found.append((match["pid"], match["call"], line,
+                          not unfinished and re.search(r"\) += ", line)
+                          is not None))
+    return found
+
+
 def _calls(log):
     """(pid, name, whole line) of every call in a strace log, in order."""
-    found = []
     with open(log, encoding="utf-8", errors="surrogateescape") as lines:
-        for line in lines:
-            match = _LINE.match(line)
-            if match:
-                found.append((match["pid"], match["call"], line.rstrip("\n")))
-    return found
+        return [call[:3] for call in _parse(lines.read())]
+
+
+def _numbered(calls, name):
+    """Each call of `name` among `calls` with its ordinal in its thread, as
+    strace's `when=` counts them: (ordinal, call)."""
+    seen = collections.Counter()
+    for call in calls:
+        if call[1] == name:
+            seen[call[0]] += 1
+            yield seen[call[0]], call
 
 
 def _pattern(pattern, directory):
@@ -122,14 +170,13 @@ def locate(layout, args, syscalls, pattern, nth=1):
         log = os.path.join(logs, "trace")
         with _traced(log, "-e", f"trace={syscalls}"):
             harness.run(twin, *args, env=_untraced_env())
-        seen = {}
+        calls = _calls(log)
         matches = 0
-        for _, name, line in _calls(log):
-            seen[name] = seen.get(name, 0) + 1
+        for index, (_, _, line) in enumerate(calls):
             if re.search(pattern, line):
                 matches += 1
                 if matches == nth:
-                    return name, seen[name]
+                    return ordinal(calls, index)
     raise AssertionError(f"no call {nth} of {syscalls} matches {pattern!r}")
 
 
@@ -210,12 +257,99 @@ def run_injected(test, d, args, name, ordinal, action, change=None):
     return result, hit
 
 
-def _hit(log, name, ordinal):
-    """The traced line of the call that the fault was aimed at."""
-    calls = [line for _, call, line in _calls(log) if call == name]
-    if len(calls) < ordinal:
-        raise AssertionError(f"the run made only {len(calls)} {name} calls")
-    return calls[ordinal - 1]
+# How long strace holds a call back for `run_delayed`: time enough for the
+# test to see the call begin and act, and for a stop to take effect.
+HOLD_SECONDS = 2
+
+
+def _process_of(thread):
+    """The id of the process that the thread `thread` belongs to."""
+    with open(f"/proc/{thread}/status") as status:
+        return int(next(line.split()[1] for line in status
+                        if line.startswith("Tgid:")))
+
+
+def _watch_for_call(log, aim, act, directory, ended, report):
+    """Wait for the traced tool to begin the call `aim` (see _aimed), which
+    strace holds back, and act on `directory` meanwhile."""
+    deadline = time.monotonic() + STOP_TIMEOUT
+    try:
+        while not ended.is_set() and time.monotonic() < deadline:
+            if os.path.exists(log):
+                with open(log, encoding="utf-8",
+                          errors="surrogateescape") as text:
+                    calls = _parse(text.read())
+                begun = _aimed(calls, *aim)
+                if begun is not None:
+                    if begun[3]:
+                        raise AssertionError(f"{begun[2]!r} ended before the "
+                                             "test could act")
+                    act(directory, _process_of(begun[0]))
+                    report["acted"] = True
+                    return
+            time.sleep(0.01)
+    except BaseException as error:  # reported by the test thread
+        report["error"] = error
+
+
+def run_delayed(test, d, args, name, ordinal, act, like="",
+                hold=HOLD_SECONDS):
+    """Run the tool in `d` with its call number `ordinal` (in its thread) of
+    the system call `name` held back by strace for `hold` seconds before it
+    is made; `act(d, pid)` runs meanwhile, `pid` being the tool's process.
+    Where another thread makes as many calls of `name`, its call is held
+    back too: `like` (a regular expression) tells the one to act on.
+
+    Returns the result and the traced line of that call.
+    """
+    with tempfile.TemporaryDirectory() as logs:
+        log = os.path.join(logs, "trace")
+        report, ended = {}, threading.Event()
+        watcher = threading.Thread(target=_watch_for_call, args=(
+            log, (name, ordinal, like), act, d, ended, report))
+        watcher.start()
+        try:
+            with _traced(log, "-e", f"trace={name}", "-e",
+                         f"inject={name}:delay_enter={int(hold * 1e6)}"
+                         f":when={ordinal}"):
+                result = harness.run(d, *args, env=_untraced_env())
+        finally:
+            ended.set()
+            watcher.join()
+        if "error" in report:
+            raise report["error"]
+        test.assertTrue(report.get("acted"), "the call was never made")
+        hit = _hit(log, name, ordinal, like)
+    test.assertEqual(result.stderr, b"")
+    return result, hit
+
+
+@contextlib.contextmanager
+def no_core_dumps():
+    """Runs started meanwhile dump no core (SIGQUIT, SIGXCPU and SIGXFSZ
+    would, where the limit allows it, into the directory of the run)."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, hard))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_CORE, (soft, hard))
+
+
+def _aimed(calls, name, ordinal, like=""):
+    """The first of `calls` that is call `ordinal` of `name` in its thread
+    and matches `like`, or None."""
+    return next((call for number, call in _numbered(calls, name)
+                 if number == ordinal and re.search(like, call[2])), None)
+
+
+def _hit(log, name, ordinal, like=""):
+    """The traced line of the call that the fault was aimed at (see
+    _aimed)."""
+    hit = _aimed(_calls(log), name, ordinal, like)
+    if hit is None:
+        raise AssertionError(f"no thread made {ordinal} {name} calls")
+    return hit[2]
 
 
 def traced(d, args, syscalls):
@@ -268,6 +402,6 @@ def commit_steps(calls, directory):
 
 def ordinal(calls, index):
     """The name of call `index` of `calls` and its ordinal among the calls of
-    that name, as strace's `when=` counts them."""
-    name = calls[index][1]
-    return name, sum(call == name for _, call, _ in calls[:index + 1])
+    that name in its thread, as strace's `when=` counts them."""
+    pid, name, _ = calls[index]
+    return name, sum(call[:2] == (pid, name) for call in calls[:index + 1])

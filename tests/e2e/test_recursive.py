@@ -134,6 +134,12 @@ def latin1_locale(test):
 
 
 class RecursiveTest(unittest.TestCase):
+    """Walks with the default pool of workers; the class below runs every
+    case again with one worker: both must print the same lines and leave
+    the same tree as the runs inside each album."""
+
+    JOBS = ()
+
     @contextlib.contextmanager
     def walked(self, layout, albums, args=(SHEET,), start="", env=None,
                change=lambda folder, track: track, value=lambda v: v):
@@ -151,8 +157,8 @@ class RecursiveTest(unittest.TestCase):
             left = snapshot(d)
             wipe(d)
             populate(d, layout)
-            assert_output(self, run(top, *args, RECURSIVE, env=env),
-                          expected_lines(albums))
+            assert_output(self, run(top, *args, RECURSIVE, *self.JOBS,
+                                    env=env), expected_lines(albums))
             self.assertEqual(snapshot(d), left)
             names = [arg for arg in args if arg not in OPTIONS]
             for album, messages in albums.items():
@@ -244,5 +250,10 @@ class RecursiveTest(unittest.TestCase):
             with self.subTest(label), scratch() as d:
                 populate(d, layout)
                 before = snapshot(d)
-                assert_output(self, run(d, RECURSIVE, *args), lines)
+                assert_output(self, run(d, RECURSIVE, *args, *self.JOBS),
+                              lines)
                 self.assertEqual(snapshot(d), before)
+
+
+class SerialRecursiveTest(RecursiveTest):
+    JOBS = ("--jobs=1",)

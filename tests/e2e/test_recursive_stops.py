@@ -2,19 +2,24 @@
 several albums, stopped from outside, leaves in every album its old sheet
 or its complete new one and nothing else.
 
-The walk writes the albums one after the other, each with the commit of a
-single run, and a stop ends the whole run: so the albums with new sheets
-are the first ones in the walk's order, the output names no album as done
-whose sheet is not new, and no temporary file stands anywhere, but for
-what test_stops allows a kill to leave, and then only in the album being
-committed.
+A pool of worker threads writes the albums, each with the commit of a
+single run, while the main thread prints the lines in the walk's order; a
+stop ends the whole run. So a stop may find any album's sheet new, also
+one whose "Done." was not printed yet; but what was printed is the start
+of a whole run's lines, every album it names as done has its new sheet,
+and no temporary file stands anywhere, but for what test_stops allows a
+kill to leave, in an album being committed. With one worker (--jobs=1)
+the albums are written one after the other in the walk's order: those
+with new sheets are the first ones, and only the album after them may
+hold a file left.
 
 Stops, signals and what each may leave are test_stops': at random moments
-over a whole run (half of them near the end of a random album, where its
-sheet is written and committed), and, on Linux, right after each call of
-the commit of an album in the middle of the walk; on the file systems that
-take files without a name and on those that refuse them. Under Wine only
-SIGINT reaches the program (as Ctrl-C, through its console handler);
+over a whole run (half of them near its end, where the sheets are written
+and committed; with one worker, near the end of a random album), and,
+when the output meets a closed pipe, SIGPIPE; on the file systems that
+take files without a name and on those that refuse them. Stops right
+after each step of a commit are test_recursive_commit_stops'. Under Wine
+only SIGINT reaches the program (as Ctrl-C, through its console handler);
 SIGTERM and SIGHUP end the Wine process outright, as SIGKILL does, so they
 may leave what a kill may. VELUMIR_CRASH_SEED repeats the random moments
 of an earlier run.
@@ -27,20 +32,19 @@ import collections
 import os
 import random
 import signal
+import subprocess
 import sys
 import time
 import unittest
 
 import harness
-from faults import (commit_steps, ordinal, require_strace, run_injected,
-                    skip_unless_posix, traced)
+from faults import skip_unless_posix
 from harness import STDOUT_EOL, assert_sheet, crash_seed, populate, scratch
 from platforms import shown_path, text
 from test_recursive import RECURSIVE, SHEET
-from test_stops import (OLD, RANDOM_SIGNALS, STEP_SIGNALS, STOPS, TEMPORARY,
-                        WINE, WINE_CLEANUP, in_commit_window,
-                        named_until_rename, same_call, seen_as, stop_run,
-                        takes_effect)
+from test_stops import (OLD, RANDOM_SIGNALS, STOPS, WINE, WINE_CLEANUP,
+                        in_commit_window, named_until_rename, seen_as,
+                        stop_run)
 from unnamed_files import without_unnamed_files
 
 ARGS = [RECURSIVE, SHEET]
@@ -55,8 +59,11 @@ COVERS = {"Covers/front.jpg": b"\xff\xd8"}
 RANDOM_TRACKS = 200 if WINE else 5000
 FUSE_TRACKS = 1000
 SIGNALS = (*RANDOM_SIGNALS, signal.SIGHUP)
-FULL = b"".join(text(f"{shown_path(album)}: Done.") + STDOUT_EOL
-                for album in ALBUMS)
+LINES = [text(f"{shown_path(album)}: Done.") + STDOUT_EOL
+         for album in ALBUMS]
+FULL = b"".join(LINES)
+# Runs whose output meets a closed pipe.
+PIPE_RUNS = 5
 
 
 def setUpModule():
@@ -95,20 +102,30 @@ def reset(directory, expected):
         (directory / album / SHEET).write_bytes(OLD)
 
 
+def whole_run(directory, args):
+    """Runs the tool over the library with every sheet OLD, as each stopped
+    run finds it: (status, output, seconds the run took)."""
+    for album in ALBUMS:
+        (directory / album / SHEET).write_bytes(OLD)
+    return stop_run(directory, args, harness.TIMEOUT, signal.SIGKILL)
+
+
 class StopChecks(unittest.TestCase):
     def check_library(self, d, expected, new, signal_number, may_leave,
-                      what):
+                      what, ordered):
         """Checks every album's sheet and what stands beside the sheets
         after a stop (`may_leave` judges each file left), leaving all in
-        place. Returns how many albums have their new sheet and the paths
-        of the files left."""
-        contents = [(d / album / SHEET).read_bytes() for album in ALBUMS]
-        for album, content in zip(ALBUMS, contents):
+        place; `ordered`: the albums were written in the walk's order.
+        Returns the albums that have their new sheet and the paths of the
+        files left."""
+        contents = {album: (d / album / SHEET).read_bytes()
+                    for album in ALBUMS}
+        for album, content in contents.items():
             self.assertIn(content, (OLD, new[album]), f"{what}: {album}")
-        done = next((n for n, album in enumerate(ALBUMS)
-                     if contents[n] != new[album]), len(ALBUMS))
-        self.assertEqual(contents[done:], [OLD] * (len(ALBUMS) - done),
-                         f"{what}: new sheets after an old one")
+        done = [album for album in ALBUMS if contents[album] == new[album]]
+        if ordered:
+            self.assertEqual(done, ALBUMS[:len(done)],
+                             f"{what}: new sheets after an old one")
         # The wineserver deletes a stopped process's temporary file a moment
         # after the process has ended: under Wine that moment is waited for.
         deadline = time.monotonic() + (WINE_CLEANUP if WINE else 0)
@@ -120,29 +137,45 @@ class StopChecks(unittest.TestCase):
             folder, _, name = path.rpartition("/")
             places[folder].append(name)
         for folder, names in places.items():
-            # Only the album that the stop fell in may hold more.
-            self.assertEqual(folder, ALBUMS[done] if done < len(ALBUMS)
-                             else None, f"{what} left {left}")
+            # Only an album being committed may hold more; with one worker,
+            # only the one after those written.
+            self.assertIn(folder, ALBUMS, f"{what} left {left}")
+            if ordered:
+                self.assertEqual(folder, ALBUMS[len(done)],
+                                 f"{what} left {left}")
             for name in names:
                 self.assertTrue(may_leave(
-                    seen_as(signal_number), contents[done], names,
+                    seen_as(signal_number), contents[folder], names,
                     (d / folder / name).read_bytes(), new[folder]),
                     f"{what} left {left}")
         return done, left
 
+    def check_printed(self, out, done, what):
+        """What a stopped run printed (bytes) is the start of a whole run's
+        lines, and names only albums whose sheets are new."""
+        self.assertTrue(FULL.startswith(out), f"{what}: {out!r}")
+        printed = ALBUMS[:out.count(STDOUT_EOL)]
+        self.assertEqual([a for a in printed if a not in done], [],
+                         f"{what}: printed as done, sheet old")
+
 
 class RandomStopTest(StopChecks):
+    """Stops at random moments, with the default pool of workers; the class
+    below runs them with one worker."""
+
+    JOBS = ()
+
     def stop_at_random(self, d, count, may_leave):
         """Makes the library in `d`, `count` tracks an album, and stops runs
         over it at random moments until STOPS runs per signal have been
         stopped (runs that finish first count apart). `may_leave` is
         test_stops'."""
+        args = [*ARGS, *self.JOBS]
         expected, tracks = library(d, count)
         rng = random.Random(crash_seed())
         spans, starts = [], []
         for _ in range(3):
-            status, out, span = stop_run(d, ARGS, harness.TIMEOUT,
-                                         signal.SIGKILL)
+            status, out, span = whole_run(d, args)
             self.assertEqual((status, out), (0, FULL))
             spans.append(span)
             # Without a sheet name the run ends before the walk: what a
@@ -166,14 +199,17 @@ class RandomStopTest(StopChecks):
                     break
                 if attempt % 2:  # anywhere in a run
                     low, high = 0, 1.05 * typical
-                else:  # near the end of album `k`, the albums being alike
+                elif self.JOBS:  # near the end of album `k`, the albums alike
                     k = rng.randint(1, len(ALBUMS))
                     share = max(shortest - start, 0) / len(ALBUMS)
                     low = start + (k - 0.5) * share
                     high = start + (k + 0.05) * (typical - start) / len(ALBUMS)
+                else:  # near the end, where the albums are committed
+                    low = start + 0.75 * max(shortest - start, 0)
+                    high = 1.05 * typical
                 delay = rng.uniform(low, max(low, high))
                 reset(d, expected)
-                status, out, span = stop_run(d, ARGS, delay, signal_number)
+                status, out, span = stop_run(d, args, delay, signal_number)
                 outcome = self.check_stop(d, expected, new, delay,
                                           signal_number, may_leave,
                                           status, out)
@@ -193,21 +229,18 @@ class RandomStopTest(StopChecks):
         """Checks one run stopped after `delay`; its outcome."""
         what = f"{signal.Signals(signal_number).name} after {delay:.4f} s"
         done, left = self.check_library(d, expected, new, signal_number,
-                                        may_leave, what)
+                                        may_leave, what, bool(self.JOBS))
         finished = out == FULL
         if finished:
             # The signal may still come as the run exits.
-            self.assertEqual(done, len(ALBUMS), what)
+            self.assertEqual(done, ALBUMS, what)
             self.assertIn(status, (0, -signal_number), what)
         else:
-            # What a stopped run printed names only albums whose sheets
-            # are new. (On Linux, where the output is a pipe and buffered,
-            # it prints nothing at all.)
-            self.assertTrue(FULL.startswith(out), f"{what}: {out!r}")
-            self.assertLessEqual(out.count(STDOUT_EOL), done, what)
+            self.check_printed(out, done, what)
             if not WINE:  # Wine ends a process on SIGINT with status 0
                 self.assertEqual(status, -signal_number, what)
-        return ("finished" if finished else "stopped", f"{done} new",
+        return ("finished" if finished else "stopped", f"{len(done)} new",
+                f"{out.count(STDOUT_EOL)} printed",
                 "left a file" if left else "clean")
 
     def test_the_sheets_beside_the_tracks(self):
@@ -222,74 +255,46 @@ class RandomStopTest(StopChecks):
             self.stop_at_random(d, FUSE_TRACKS, named_until_rename)
 
 
-class CommitStopTest(StopChecks):
-    """A signal right after each step of writing and committing the sheet
-    of the third of four albums, sent by strace as the next call begins;
-    what must be on disk then follows from the trace of a whole walk."""
+class SerialRandomStopTest(RandomStopTest):
+    JOBS = ("--jobs=1",)
 
-    def setUp(self):
+
+class ClosedPipeTest(StopChecks):
+    def test_output_to_a_closed_pipe(self):
+        # `velumir --recursive album.cue | head -0` on a share: the first
+        # line meets a closed pipe while other albums may be committed,
+        # and SIGPIPE ends the run without leaving their temporary files.
         skip_unless_posix()
-        require_strace()
-
-    def stop_after_each_step(self, d):
-        expected, _ = library(d, 2)
-        reset(d, expected)
-        result, calls = traced(d, ARGS, "all")
-        self.assertEqual(result.lines, [f"{a}: Done." for a in ALBUMS])
-        new = {album: (d / album / SHEET).read_bytes() for album in ALBUMS}
-        middle = ALBUMS[len(ALBUMS) // 2]
-        first, last = self.album_calls(calls, d / middle)
-        steps = {kind: first + index for kind, index in
-                 commit_steps(calls[first:last], d / middle)}
-        self.assertLessEqual({"create", "write", "close", "rename"},
-                             set(steps))
-        for kind, index in steps.items():
-            for signal_number in STEP_SIGNALS:
-                name = signal.Signals(signal_number).name
-                with self.subTest(after=kind, signal=name):
-                    reset(d, expected)
-                    self.stop_at(d, expected, new, calls, steps, index + 1,
-                                 signal_number)
-
-    def album_calls(self, calls, folder):
-        """The range of `calls` from the walk's entering `folder` (by its
-        name, from its parent) to its next change of directory."""
-        enter = f'chdir("{folder.name}")'
-        first = next(n for n, (_, _, line) in enumerate(calls)
-                     if enter in line)
-        last = next((n for n, (_, call, _) in enumerate(calls)
-                     if n > first and call == "chdir"), len(calls))
-        return first, last
-
-    def stop_at(self, d, expected, new, calls, steps, start, signal_number):
-        """Sends the signal as call `start` of the whole walk's `calls`
-        begins and checks every album afterwards."""
-        call, when = ordinal(calls, start)
-        result, hit = run_injected(
-            self, d, ARGS, call, when,
-            f"signal={signal.Signals(signal_number).name}")
-        self.assertEqual(same_call(hit), same_call(calls[start][2]))
-        self.assertEqual(result.status, -signal_number)
-        end = takes_effect(calls, start, signal_number)
-        renamed = steps["rename"] <= end
-        done, left = self.check_library(
-            d, expected, new, signal_number,
-            lambda *_: signal_number == signal.SIGKILL, "")
-        self.assertEqual(done, len(ALBUMS) // 2 + renamed)
-        # A hidden name stands from its creation or link up to the rename;
-        # only SIGKILL cannot remove it.
-        named = steps.get("link", steps["create"]) <= end and not renamed
-        self.assertEqual(len(left), named and signal_number == signal.SIGKILL)
-        for path in left:
-            self.assertRegex(path.rpartition("/")[2], TEMPORARY)
-
-    def test_a_sheet_without_a_name(self):
-        with scratch() as d:
-            self.stop_after_each_step(d)
-
-    def test_a_named_temporary_file(self):
         with without_unnamed_files() as d:
-            self.stop_after_each_step(d)
+            expected, _ = library(d, FUSE_TRACKS)
+            self.assertEqual(whole_run(d, ARGS)[:2], (0, FULL))
+            new = {album: (d / album / SHEET).read_bytes()
+                   for album in ALBUMS}
+            outcomes = collections.Counter()
+            for attempt in range(PIPE_RUNS):
+                what = f"run {attempt + 1}"
+                reset(d, expected)
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    status = subprocess.run(
+                        [*harness.WRAPPER, harness.BIN, *ARGS], cwd=d,
+                        stdin=subprocess.DEVNULL,
+                        stdout=writer, stderr=subprocess.DEVNULL,
+                        env=dict(os.environ, LC_ALL="C.UTF-8"),
+                        timeout=harness.TIMEOUT).returncode
+                finally:
+                    os.close(writer)
+                self.assertEqual(status, -signal.SIGPIPE, what)
+                done, _ = self.check_library(d, expected, new, signal.SIGPIPE,
+                                             lambda *_: False, what, False)
+                # The first line was due: its album was done.
+                self.assertIn(ALBUMS[0], done, what)
+                outcomes[len(done)] += 1
+            print("after a closed pipe: "
+                  + ", ".join(f"{n} new sheets: {count} runs"
+                              for n, count in sorted(outcomes.items())),
+                  file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,13 @@
-"""--recursive where directories cannot be read (Linux): a directory that
-cannot be entered or listed is named with "Failed to read the directory.",
-the walk goes on past it without what lies below it, and the run fails;
-and what the walk must reach all the same (an album deeper than a full
-path can name). Helpers and expectations are test_recursive's.
+"""Directories that cannot be read (Linux). With --recursive, a directory
+that cannot be entered or listed is named with "Failed to read the
+directory.", the walk goes on past it without what lies below it, and the
+run fails; a folder swapped for a link after the walk listed it is refused
+as such; and the walk reaches all the same what it must reach (an album
+deeper than a full path can name). A plain run in a folder that cannot be
+listed fails with the same message. Helpers and expectations are
+test_recursive's.
 """
+import contextlib
 import os
 import re
 import shutil
@@ -11,92 +15,85 @@ import subprocess
 import unittest
 
 import faults
-from harness import PATH_LIMIT, run, scratch, populate, track_file
+from harness import (PATH_LIMIT, assert_failed, run, scratch, snapshot,
+                     populate, track_file)
 from platforms import require
 from test_recursive import (DONE, RECURSIVE, SHEET, assert_output,
                             expected_lines, wipe)
 
+LAYOUT = {f"{d}/1.mpc": track_file(title="a", track="1")
+          for d in ("A", "B", "B/Inner", "C")}
+LISTING_FAILED = "Failed to read the directory."
+# Neither entered nor listed; entered, not listed; the same with write
+# permission (what a share's drop folder may have).
+MODES = (0o000, 0o100, 0o311)
+
+
+def nobody(root):
+    """Drops root's privileges in the child that runs the tool: permission
+    bits bind root only as another user."""
+    if root:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+def check_walk(test, result, d, albums):
+    """A walk of LAYOUT in `d` that could not read B: its lines, and the
+    sheets of `albums` alone."""
+    assert_output(test, result, expected_lines({a: DONE for a in albums},
+                                               ["B"]))
+    test.assertEqual({a for a in ("A", "B", "B/Inner", "C")
+                      if (d / a / SHEET).exists()}, set(albums))
+
+
+@contextlib.contextmanager
+def unlisted(test, d, folder, mode):
+    """`folder` in the tree `d` with `mode` while this lasts; yields the
+    setup that runs the tool as a user bound by it (as root, the tree is
+    given to nobody). Skips where that user lists the folder all the same."""
+    root = os.geteuid() == 0
+    if root:
+        for path in [d, *d.rglob("*")]:
+            os.lchown(path, 65534, 65534)
+    folder.chmod(mode)
+    try:
+        listed = subprocess.run(["ls", folder],
+                                preexec_fn=lambda: nobody(root),
+                                stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        if listed.returncode == 0:
+            test.skipTest(f"this user lists a directory of mode {mode:03o}: "
+                          "permission bits bind no run here")
+        yield lambda: nobody(root)
+    finally:
+        folder.chmod(0o755)
+
 
 class UnreadableTest(unittest.TestCase):
     """Directories that cannot be entered or listed; the walk goes on past
-    them and leaves what is below them alone."""
+    them and leaves what is below them alone. Each case runs with the
+    default pool of workers and, in the class below, with one worker."""
 
-    LAYOUT = {f"{d}/1.mpc": track_file(title="a", track="1")
-              for d in ("A", "B", "B/Inner", "C")}
+    JOBS = ()
 
     def setUp(self):
         faults.skip_unless_posix()
 
-    def check(self, result, d, albums, unread=("B",)):
-        assert_output(self, result, expected_lines(
-            {a: DONE for a in albums}, unread))
-        self.assertEqual({a for a in ("A", "B", "B/Inner", "C")
-                          if (d / a / SHEET).exists()}, set(albums))
-
     def test_permissions(self):
-        root = os.geteuid() == 0
-
-        def unprivileged():
-            if root:  # permission bits bind root only as another user
-                os.setgroups([])
-                os.setgid(65534)
-                os.setuid(65534)
-        for mode in (0o000, 0o100):  # neither entered nor listed; not listed
+        for mode in MODES:
             with self.subTest(f"{mode:03o}"), scratch() as d:
-                populate(d, self.LAYOUT)
-                if root:
-                    for path in [d, *d.rglob("*")]:
-                        os.lchown(path, 65534, 65534)
-                (d / "B").chmod(mode)
-                try:
-                    listed = subprocess.run(
-                        ["ls", d / "B"], preexec_fn=unprivileged,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                    if listed.returncode == 0:
-                        self.skipTest("this user lists a directory of mode "
-                                      f"{mode:03o}: permission bits bind no "
-                                      "run here")
-                    result = run(d, RECURSIVE, SHEET, setup=unprivileged)
-                finally:
-                    (d / "B").chmod(0o755)
-                self.check(result, d, ["A", "C"])
-
-    def test_faults(self):
-        faults.require_strace()
-        cases = [  # the call aimed at, of those that list entries or not
-            # B vanishes once the walk has listed the start.
-            (r'getdents64\(\d+<{D}>', True, "signal=SIGSTOP",
-             lambda d: shutil.rmtree(d / "B"), ["A", "C"]),
-            # B's listing of directories (its last opening) is refused, or
-            # breaks off before any entry.
-            (r'openat\(AT_FDCWD<{D}/B>, "\.", .*O_DIRECTORY', False,
-             "error=EACCES", None, ["A", "B", "C"]),
-            (r'getdents64\(\d+<{D}/B>', True, "error=EIO", None,
-             ["A", "B", "C"]),
-        ]
-        args = (RECURSIVE, SHEET)
-        for pattern, listing, action, change, albums in cases:
-            with self.subTest(action), scratch() as d:
-                populate(d, self.LAYOUT)
-                pattern = pattern.format(D=re.escape(str(d)))
-                _, calls = faults.traced(d, args, "openat,getdents64")
-                last = max(i for i, (_, _, line) in enumerate(calls)
-                           if re.search(pattern, line) and
-                           (not listing or re.search(r"[1-9]\d* entries",
-                                                     line)))
-                wipe(d)
-                populate(d, self.LAYOUT)
-                result, hit = faults.run_injected(
-                    self, d, args, *faults.ordinal(calls, last), action,
-                    change)
-                self.assertRegex(hit, pattern)
-                self.check(result, d, albums)
+                populate(d, LAYOUT)
+                with unlisted(self, d, d / "B", mode) as setup:
+                    result = run(d, RECURSIVE, SHEET, *self.JOBS,
+                                 setup=setup)
+                check_walk(self, result, d, ["A", "C"])
 
     def test_start_that_is_gone(self):
         # Removed while current: the walk cannot start.
         with scratch() as d:
             populate(d, {"gone/1.mpc": track_file(title="a", track="1")})
-            result = run(d / "gone", RECURSIVE, SHEET,
+            result = run(d / "gone", RECURSIVE, SHEET, *self.JOBS,
                          setup=lambda: shutil.rmtree(d / "gone"))
             assert_output(self, result, expected_lines({}, ["."]))
 
@@ -126,8 +123,9 @@ class UnreadableTest(unittest.TestCase):
                           ["Done."])
             assert_output(self, run(d, "-f", "single-f.cue", setup=inside),
                           ["Done."])
-            assert_output(self, run(d, RECURSIVE, SHEET), [f"{album}: Done."])
-            assert_output(self, run(d, RECURSIVE, "-f", "f.cue"),
+            assert_output(self, run(d, RECURSIVE, SHEET, *self.JOBS),
+                          [f"{album}: Done."])
+            assert_output(self, run(d, RECURSIVE, "-f", "f.cue", *self.JOBS),
                           [f"{album}: Done."])
 
             def read(name):
@@ -137,3 +135,106 @@ class UnreadableTest(unittest.TestCase):
             self.assertEqual(read(SHEET), read("single.cue"))
             self.assertEqual(read("f.cue"), read("single-f.cue"))
             os.close(folder)
+
+
+class SerialUnreadableTest(UnreadableTest):
+    JOBS = ("--jobs=1",)
+
+
+class PlainRunTest(unittest.TestCase):
+    def test_a_folder_that_cannot_be_listed(self):
+        # The run's own folder, written to and entered but not listed: no
+        # listing at all says nothing of what the folder holds.
+        faults.skip_unless_posix()
+        for mode in (0o300, 0o311):
+            with self.subTest(f"{mode:03o}"), scratch() as d:
+                album = d / "album"
+                populate(album, {"01.mpc": track_file(title="a", track="1"),
+                                 "02.mpc": track_file(title="b", track="2")})
+                before = snapshot(d)
+                with unlisted(self, d, album, mode) as setup:
+                    result = run(album, SHEET, setup=setup)
+                assert_failed(self, result, [LISTING_FAILED])
+                self.assertEqual(snapshot(d), before)
+
+
+class AimedFaultTest(unittest.TestCase):
+    """Faults aimed at one call of a walk: with one worker, so that the call
+    aimed at is the same in every run (see faults.py)."""
+
+    ARGS = (RECURSIVE, SHEET, "--jobs=1")
+
+    def setUp(self):
+        faults.skip_unless_posix()
+        faults.require_strace()
+
+    def test_faults(self):
+        cases = [  # the call aimed at, of those that list entries or not
+            # B vanishes once the walk has listed the start.
+            (r'getdents64\(\d+<{D}>', True, "signal=SIGSTOP",
+             lambda d: shutil.rmtree(d / "B"), ["A", "C"]),
+            # B's listing of directories (its last opening) is refused, or
+            # breaks off before any entry.
+            (r'openat\(\d+<{D}/B>, "\.", .*O_DIRECTORY', False,
+             "error=EACCES", None, ["A", "B", "C"]),
+            (r'getdents64\(\d+<{D}/B>', True, "error=EIO", None,
+             ["A", "B", "C"]),
+        ]
+        for pattern, listing, action, change, albums in cases:
+            with self.subTest(action), scratch() as d:
+                populate(d, LAYOUT)
+                pattern = pattern.format(D=re.escape(str(d)))
+                _, calls = faults.traced(d, self.ARGS, "openat,getdents64")
+                last = max(i for i, (_, _, line) in enumerate(calls)
+                           if re.search(pattern, line) and
+                           (not listing or re.search(r"[1-9]\d* entries",
+                                                     line)))
+                wipe(d)
+                populate(d, LAYOUT)
+                result, hit = faults.run_injected(
+                    self, d, self.ARGS, *faults.ordinal(calls, last), action,
+                    change)
+                self.assertRegex(hit, pattern)
+                check_walk(self, result, d, albums)
+
+    def test_a_folder_swapped_for_a_link(self):
+        # Once the walk has listed A, A becomes a link to a folder outside
+        # the tree, while strace holds back the call aimed at: the walk
+        # refuses to enter A and writes nothing there. With one worker the
+        # call is the opening of A; with a pool, the end of the start's
+        # listing (the one worker listing it makes the same calls in every
+        # run, and no other lists anything before A).
+        layout = {"01.mpc": track_file(title="a", track="1"),
+                  "A/1.mpc": track_file(title="b", track="1")}
+        cases = [  # the call's start (all that shows while it is held), end
+            ("one worker", self.ARGS, "openat",
+             r'openat\(\d+<{D}>, "A", .*O_NOFOLLOW', ""),
+            ("a pool", self.ARGS[:-1], "getdents64",
+             r'getdents64\(\d+<{D}>, ', r"/\* 0 entries \*/"),
+        ]
+        for label, args, call, start, end in cases:
+            with self.subTest(label), scratch() as d, scratch() as elsewhere:
+                populate(elsewhere, {"1.mpc": track_file(title="o",
+                                                         track="1")})
+                outside = snapshot(elsewhere)
+                populate(d, layout)
+                start = start.format(D=re.escape(str(d)))
+                pattern = start + ".*" + end
+                _, calls = faults.traced(d, args, call)
+                last = max(i for i, (_, _, line) in enumerate(calls)
+                           if re.search(pattern, line))
+                wipe(d)
+                populate(d, layout)
+
+                def swap(d, _):
+                    shutil.rmtree(d / "A")
+                    os.symlink(elsewhere, d / "A")
+                result, hit = faults.run_delayed(
+                    self, d, args, *faults.ordinal(calls, last), swap,
+                    like=start)
+                self.assertRegex(hit, pattern)
+                assert_output(self, result, expected_lines({".": DONE},
+                                                           ["A"]))
+                self.assertEqual(snapshot(elsewhere), outside)
+                self.assertEqual(sorted(os.listdir(d)),
+                                 ["01.mpc", "A", SHEET])

@@ -91,14 +91,14 @@ def mklink(kind, link, target):
 
 
 class WalkTest(unittest.TestCase):
-    def walk(self, d, args):
-        """Walks the library in `d` with `args`: the lines, in the walk's
-        order, and no change but the sheets of the good albums, each the
-        sheet that a run inside that album writes. Leaves the library as it
-        found it."""
+    def walk(self, d, args, jobs=()):
+        """Walks the library in `d` with `args` (and the `jobs` option): the
+        lines, in the walk's order, and no change but the sheets of the good
+        albums, each the sheet that a run inside that album writes. Leaves
+        the library as it found it."""
         names = [arg for arg in args if arg not in OPTIONS]
         before = snapshot(d)
-        assert_output(self, run(d, *args, RECURSIVE),
+        assert_output(self, run(d, *args, RECURSIVE, *jobs),
                       expected_lines(MESSAGES, names))
         after = snapshot(d)
         good = [folder for folder, lines in MESSAGES.items()
@@ -120,10 +120,12 @@ class WalkTest(unittest.TestCase):
         self.assertEqual(snapshot(d), before)
 
     def test_names_inside_and_outside_the_code_page(self):
+        # With the default pool of workers and with one.
         for args in CASES:
-            with self.subTest(args=args), scratch() as d:
-                populate(d, layout())
-                self.walk(d, args)
+            for jobs in ((), ("--jobs=1",)):
+                with self.subTest(args=args, jobs=jobs), scratch() as d:
+                    populate(d, layout())
+                    self.walk(d, args, jobs)
 
     def test_a_folder_hidden_by_its_attribute(self):
         require("hidden_attribute")

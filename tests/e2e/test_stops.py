@@ -1,5 +1,6 @@
-"""Runs stopped from outside (SIGKILL, SIGINT, SIGTERM, SIGHUP) leave the
-album's tracks and the old or the complete new sheet, and nothing else.
+"""Runs stopped from outside (SIGKILL, SIGINT, SIGTERM, SIGHUP, and every
+other signal that would end the run) leave the album's tracks and the old
+or the complete new sheet, and nothing else.
 
 Linux: where the sheet's file system takes files without a name, the sheet
 has none until the commit, so even SIGKILL leaves nothing but in the
@@ -14,7 +15,8 @@ kill between the commit's link and move may leave the second name.
 
 Stops fall at random moments over a whole run (half of them near its end,
 where the sheet is written and committed) and, on Linux, right after each
-call of the commit. VELUMIR_CRASH_SEED repeats the random moments of an
+call of the commit; every signal that ends a run and can be caught comes
+once as the sheet is written. VELUMIR_CRASH_SEED repeats the random moments of an
 earlier run; the seed in use is printed to stderr with the outcomes.
 
 Not run under valgrind (run_under_valgrind.sh): a run there takes many
@@ -32,8 +34,8 @@ import time
 import unittest
 
 import harness
-from faults import (commit_steps, ordinal, require_strace, run_injected,
-                    skip_unless_posix, traced)
+from faults import (commit_steps, no_core_dumps, ordinal, require_strace,
+                    run_injected, skip_unless_posix, traced)
 from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
                      populate, scratch)
 from platforms import NAME as PLATFORM_NAME
@@ -137,6 +139,7 @@ class RandomStopTest(unittest.TestCase):
         rng = random.Random(crash_seed())
         spans = []
         for _ in range(3):
+            sheet.write_bytes(OLD)  # as every stopped run finds it
             status, out, span = run_stopped(sheet, harness.TIMEOUT,
                                             signal.SIGKILL)
             self.assertEqual((status, out), (0, DONE))
@@ -209,6 +212,14 @@ class RandomStopTest(unittest.TestCase):
 
 SMALL, _ = numbered_album(2)
 STEP_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# Every signal that ends a run by default and can be caught; the first and
+# the last real-time signal stand for the others.
+CAUGHT_SIGNALS = (
+    signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE,
+    signal.SIGALRM, signal.SIGTERM, signal.SIGUSR1, signal.SIGUSR2,
+    signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF,
+    signal.SIGIO, signal.SIGPWR, signal.SIGSTKFLT, signal.SIGRTMIN,
+    signal.SIGRTMAX)
 
 
 # The calls that hold stops back around creating, moving or removing a name.
@@ -242,7 +253,10 @@ class CommitStopTest(unittest.TestCase):
     strace sends it as the next call begins. What must be on disk then
     follows from the trace of a whole run."""
 
-    def stop_after_each_step(self, d, sheet_dir):
+    def stop_after_each_step(self, d, sheet_dir, kinds=None,
+                             signals=STEP_SIGNALS):
+        """Stops a run on the sheet in `sheet_dir` after each step of its
+        commit (of `kinds` alone, when given) with each of `signals`."""
         sheet = sheet_dir / "album.cue"
         populate(d, SMALL)
         sheet.write_bytes(OLD)  # every run below starts from it
@@ -253,7 +267,9 @@ class CommitStopTest(unittest.TestCase):
         for kind, index in steps.items():
             if kind == "Done.":
                 continue  # the run ends right after it anyway
-            for signal_number in STEP_SIGNALS:
+            if kinds is not None and kind not in kinds:
+                continue
+            for signal_number in signals:
                 name = signal.Signals(signal_number).name
                 with self.subTest(after=kind, signal=name):
                     for extra in others(sheet_dir, sheet):
@@ -266,9 +282,9 @@ class CommitStopTest(unittest.TestCase):
         """Sends the signal as call `start` of the whole run's `calls`
         begins and checks what is on disk afterwards."""
         call, when = ordinal(calls, start)
-        result, hit = run_injected(
-            self, d, [sheet], call, when,
-            f"signal={signal.Signals(signal_number).name}")
+        # By number: strace's SIGRTMIN is the C library's SIGRTMIN - 2.
+        result, hit = run_injected(self, d, [sheet], call, when,
+                                   f"signal={int(signal_number)}")
         self.assertEqual(same_call(hit), same_call(calls[start][2]))
         self.assertEqual(result.status, -signal_number)
         end = takes_effect(calls, start, signal_number)
@@ -297,6 +313,15 @@ class CommitStopTest(unittest.TestCase):
     def test_a_named_temporary_file(self):
         with scratch() as d, without_unnamed_files() as out:
             self.stop_after_each_step(d, out)
+
+    def test_every_signal_that_ends_a_run(self):
+        # As the sheet's last bytes are written: on the fallback path its
+        # hidden name stands then, and each signal removes it.
+        for label, folder in [("without a name", lambda d: scratch()),
+                              ("named", lambda d: without_unnamed_files())]:
+            with self.subTest(label), scratch() as d, folder(d) as out, \
+                    no_core_dumps():
+                self.stop_after_each_step(d, out, ["write"], CAUGHT_SIGNALS)
 
 
 if __name__ == "__main__":
