@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
         return out;
     }
 
+    // A NUL-terminated text with the bytes of `text`: a copy, or for a
+    // large text its own storage, taken over. A value converted from a
+    // large tag item then exists once rather than twice: a 256 MiB Latin-1
+    // value (512 MiB in UTF-8) peaks at 1.05 GB instead of 1.32 GB
+    // (bench/hostile.sh).
+    const char* keep(std::string&& text);
+
     // Releases every chunk; all that was carved from them goes with it.
     void release();
 
@@ -48,6 +57,7 @@ private:
     void* allocate_from_new_chunk(size_t size);
 
     std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::deque<std::string> taken_;  // a deque: its texts never move
     std::byte* next_ = nullptr;
     size_t left_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tags/ape_footer.hpp"
 #include "tags/utf8.hpp"
@@ -14,7 +15,9 @@ constexpr uint64_t kItemHeaderSize = 8;
 // Keys are short; look for the NUL this far ahead first.
 constexpr uint64_t kKeyProbe = 256;
 constexpr uint64_t kEmptyItemSize = 9;
-constexpr uint64_t kEmptyRunChunk = uint64_t{1} << 20;
+// The most read at once for bytes that may not be kept: a run of empty
+// items, or a value whose text may end at its first byte.
+constexpr uint64_t kReadStep = uint64_t{1} << 20;
 
 enum class Step { next, empty, stop, fail };
 
@@ -40,6 +43,38 @@ Step read_key(ByteSource& file, uint64_t offset, uint64_t end, std::string& key)
     }
 }
 
+// Points `value` at the value of `size` bytes at `offset`, up to its first
+// NUL (included: it ends the text for every decoder) or its end. Only that
+// text is kept, so the bytes after the NUL are never read, and the value is
+// read in steps: one that claims a gigabyte of zeros costs one step. A value
+// within one step is served by the source as it stands; a longer one is
+// gathered into `kept`.
+int read_value(ByteSource& file, uint64_t offset, uint32_t size, std::vector<uint8_t>& kept,
+               std::span<const uint8_t>& value)
+{
+    for (uint64_t done = 0; done < size;) {
+        std::span<const uint8_t> bytes;
+        if (source_bytes(file, offset + done, static_cast<size_t>(std::min(kReadStep, size - done)), bytes) != 0)
+            return -1;
+        const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+        const size_t length = nul != nullptr ? static_cast<size_t>(nul - bytes.data()) + 1 : bytes.size();
+        if (done == 0 && (nul != nullptr || length == size)) {
+            value = bytes.first(length);
+            return 0;
+        }
+        try {
+            kept.insert(kept.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        } catch (...) {
+            return -1;
+        }
+        done += length;
+        if (nul != nullptr)
+            break;
+    }
+    value = kept;
+    return 0;
+}
+
 // Reads the item at `position` and moves past it.
 Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSet& tags)
 {
@@ -62,36 +97,33 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
     // A size beyond the signed 32-bit count is no text anyone could add.
     if (key.empty() || value_size == 0 || (flags & 2u) != 0 || value_size > INT32_MAX)
         return Step::next;
+    std::vector<uint8_t> kept;
     std::span<const uint8_t> value;
-    if (source_bytes(file, value_offset, value_size, value) != 0)
+    if (read_value(file, value_offset, value_size, kept, value) != 0)
         return Step::fail;
-    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value_size), region.utf8);
+    const int result =
+        add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()), region.utf8);
     return result == 0 ? Step::next : Step::fail;
 }
 
 // An empty item is nine zero bytes: no value size, no flags, an empty key.
 // Padded or sparse tags hold millions of them in a row; after one, the rest
-// of the run is passed over at once rather than item by item.
+// of the run is passed over at once rather than item by item. The run is
+// looked for in the bytes the source already holds, and only past them is
+// more fetched, so that short runs between other items read nothing twice.
 Step skip_empty_items(ByteSource& file, const Region& region, uint64_t& position, uint32_t& left)
 {
-    static constexpr uint8_t kEmptyItem[kEmptyItemSize] = {};
     std::span<const uint8_t> bytes;
-    if (region.end - position < kEmptyItemSize)
-        return Step::next;
-    if (source_bytes(file, position, kEmptyItemSize, bytes) != 0)
-        return Step::fail;
-    if (std::memcmp(bytes.data(), kEmptyItem, kEmptyItemSize) != 0)
-        return Step::next;
     while (left > 0 && region.end - position >= kEmptyItemSize) {
-        const uint64_t length = std::min(kEmptyRunChunk, region.end - position);
-        if (source_bytes(file, position, static_cast<size_t>(length), bytes) != 0)
+        const auto most = static_cast<size_t>(std::min(kReadStep, region.end - position));
+        if (source_bytes_ahead(file, position, kEmptyItemSize, most, bytes) != 0)
             return Step::fail;
         const size_t zeros = static_cast<size_t>(
             std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) - bytes.begin());
         const uint64_t items = std::min<uint64_t>(zeros / kEmptyItemSize, left);
         position += items * kEmptyItemSize;
         left -= static_cast<uint32_t>(items);
-        if (zeros < length || items == 0)
+        if (zeros < bytes.size() || items == 0)
             break;
     }
     return Step::next;

@@ -1,6 +1,7 @@
 #include "tags/byte_source.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,4 +46,20 @@ int fetch_outside_tail(ByteSource& source, uint64_t offset, size_t length, std::
     }
     out = std::span<const uint8_t>(source.window).subspan(offset - source.window_offset, length);
     return 0;
+}
+
+int source_bytes_ahead(ByteSource& source, uint64_t offset, size_t least, size_t most, std::span<const uint8_t>& out)
+{
+    for (const auto& [start, bytes] : {std::pair(source.tail_offset, source.tail),
+                                       std::pair(source.window_offset, std::span<const uint8_t>(source.window))}) {
+        if (holds(start, bytes, offset, least)) {
+            const auto at = static_cast<size_t>(offset - start);
+            out = bytes.subspan(at, std::min(bytes.size() - at, most));
+            return 0;
+        }
+    }
+    const uint64_t in_file = offset <= source.size ? source.size - offset : 0;
+    if (in_file < least)
+        return -1;
+    return fetch_outside_tail(source, offset, static_cast<size_t>(std::min<uint64_t>(most, in_file)), out);
 }

@@ -29,6 +29,15 @@ ByteSource make_memory_source(std::vector<uint8_t>&& bytes) = delete;  // would 
 // The part of source_bytes that goes beyond the tail.
 int fetch_outside_tail(ByteSource& source, uint64_t offset, size_t length, std::span<const uint8_t>& out);
 
+// Points `out` at the bytes from `offset` on, at least `least` and at most
+// `most` of them: those the tail or the window already holds when they are
+// enough, else a fresh window of up to `most` read at `offset`. A scan that
+// steps forward through a large region by this reads each byte about once,
+// however short its steps. `least` must not exceed `most`. Returns -1 when
+// `least` bytes cannot be had.
+int source_bytes_ahead(ByteSource& source, uint64_t offset, size_t least, size_t most,
+                       std::span<const uint8_t>& out);
+
 // Points `out` at bytes [offset, offset + length) of the file; the span stays
 // valid until the next call on the same source. Returns -1 when the range is
 // not in the file or cannot be read in full. Inline, because the readers ask

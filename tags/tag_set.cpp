@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.hpp"
 #include "tags/utf8.hpp"
@@ -60,7 +61,7 @@ int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, S
     std::string converted;
     if (convert_to_code_page(units, static_cast<size_t>(decoded) + 1, charset, converted) != 0)
         return -1;
-    text = texts.copy(converted);
+    text = texts.keep(std::move(converted));
     return 0;
 }
 
@@ -128,7 +129,7 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         } else {
             if (convert_8bit_text(plain.text, tags.charset, converted) != 0)
                 return -1;
-            item.value = texts.copy(converted);
+            item.value = texts.keep(std::move(converted));
         }
         item.key = texts.copy(key_text);
         // Files carry a handful of items; growing one slot at a time would

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -130,6 +131,10 @@ void append_from_locale(std::string_view bytes, std::string& out)
 
 void append_latin1_as_utf8(std::string_view bytes, std::string& out)
 {
+    // Sized at once: grown a byte at a time, the text of a large value would
+    // leave its outgrown copies behind.
+    const auto high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    out.reserve(out.size() + bytes.size() + static_cast<size_t>(high));
     for (const char c : bytes) {
         const auto byte = static_cast<uint8_t>(c);
         if (byte < 0x80) {

@@ -207,11 +207,19 @@ class MemoryTest(unittest.TestCase):
 
         def value_of(size):  # a Title item whose value is `size` zeros
             return struct.pack("<2I", size, 0) + b"Title\0"
+
+        def stored_text(size):  # a Title item of `size` letters, all stored
+            body = ape_item(*track) + value_of(size) + b"x" * size
+            return FILLER + body, 0, footer(len(body) + 32, 2)
         # (label, file parts, the title read or an error)
         cases = [
             # Holding the value takes memory that is not there.
-            ("text value of 300 MiB",
-             sparse_tag([track], CLAIM, 2, value_of(CLAIM)), False),
+            ("text value beyond the limit",
+             stored_text(ADDRESS_LIMIT + 8 * MiB), False),
+            # Only the text before the first NUL is kept, and a value is
+            # read no further: 300 MiB of zeros hold an empty text.
+            ("text value of 300 MiB of zeros",
+             sparse_tag([track], CLAIM, 2, value_of(CLAIM)), ""),
             # The items are read where they lie: the rest of a vast region
             # is never loaded, whether the walk stops at the item count...
             ("300 MiB region after its items",
