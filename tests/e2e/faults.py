@@ -259,7 +259,7 @@ def run_injected(test, d, args, name, ordinal, action, change=None):
 
 # How long strace holds a call back for `run_delayed`: time enough for the
 # test to see the call begin and act, and for a stop to take effect.
-HOLD_SECONDS = 2
+HOLD_SECONDS = 1
 
 
 def _process_of(thread):
@@ -320,7 +320,9 @@ def run_delayed(test, d, args, name, ordinal, act, like="",
             raise report["error"]
         test.assertTrue(report.get("acted"), "the call was never made")
         hit = _hit(log, name, ordinal, like)
-    test.assertEqual(result.stderr, b"")
+    # strace may say that a stop came to a call it held back.
+    test.assertEqual([line for line in result.stderr.splitlines()
+                      if not line.startswith(b"strace: ")], [])
     return result, hit
 
 

@@ -75,13 +75,14 @@ class CommandLineTest(unittest.TestCase):
                 assert_no_leftovers(self, d, layout)
 
     def test_other_arguments_are_sheet_names(self):
-        # Only "-f", "--utf8", "--help" and "--version" byte for byte are
-        # words of their own; anything else, a leading minus sign included, names a
-        # sheet, and a path spells a sheet called --help.
+        # Only "-f", "--utf8", "--help" and "--version" byte for byte, and
+        # "--jobs" alone or before "=", are words of their own; anything
+        # else, a leading minus sign included, names a sheet, and a path
+        # spells a sheet called --help.
         cases = [(name, name) for name in
                  ("-x", "-F", "--f", "-", "-h", "-v", "--Help", "---help",
                   "--versions", "-help", "--help=1", "--UTF8", "--utf-8",
-                  "-utf8")]
+                  "-utf8", "--jobs1", "--jobsx=2", "--Jobs=2", "-jobs=2")]
         cases += [("./--help", "--help"), ("./--version", "--version")]
         for arg, name in cases:
             with self.subTest(arg=arg), scratch() as d:

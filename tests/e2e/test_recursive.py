@@ -81,6 +81,12 @@ PORTABLE = portable(LIBRARY)
 PORTABLE_ALBUMS = portable(ALBUMS)
 
 
+def files_in(folder, layout=PORTABLE):
+    """The entries of `layout` below `folder`, by their paths in it."""
+    return {path[len(folder) + 1:]: data for path, data in layout.items()
+            if path.startswith(f"{folder}/")}
+
+
 def walk_order(path):
     """Where the walk comes to `path`: the start first, then children by
     their bytes (UTF-8 on Windows too), each before those below it."""

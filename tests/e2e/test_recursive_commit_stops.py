@@ -21,7 +21,7 @@ import unittest
 import harness
 from faults import (commit_steps, no_core_dumps, ordinal, require_strace,
                     run_delayed, skip_unless_posix, traced)
-from harness import scratch
+from harness import STDOUT_EOL, scratch
 from test_recursive_stops import (ALBUMS, ARGS, SHEET, StopChecks, library,
                                   reset)
 from test_stops import (CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, TEMPORARY,
@@ -112,7 +112,7 @@ class CommitStopTest(StopChecks):
             d, expected, new, signal_number,
             lambda *_: signal_number == signal.SIGKILL, "", True)
         self.assertEqual(len(done), ALBUMS.index(MIDDLE) + renamed)
-        self.check_printed(b"".join(line.encode() + b"\n"
+        self.check_printed(b"".join(line.encode() + STDOUT_EOL
                                     for line in result.lines), done, "")
         # A hidden name stands from its creation or link up to the rename;
         # only SIGKILL cannot remove it.

@@ -59,9 +59,8 @@ COVERS = {"Covers/front.jpg": b"\xff\xd8"}
 RANDOM_TRACKS = 200 if WINE else 5000
 FUSE_TRACKS = 1000
 SIGNALS = (*RANDOM_SIGNALS, signal.SIGHUP)
-LINES = [text(f"{shown_path(album)}: Done.") + STDOUT_EOL
-         for album in ALBUMS]
-FULL = b"".join(LINES)
+FULL = b"".join(text(f"{shown_path(album)}: Done.") + STDOUT_EOL
+                for album in ALBUMS)
 # Runs whose output meets a closed pipe.
 PIPE_RUNS = 5
 
