@@ -14,7 +14,7 @@ enum class Request {
 // How many albums a walk over a library works on at once unless told:
 // enough requests in flight to hide a network share's round trips (see
 // "A library on a share" in docs/performance.md).
-constexpr unsigned kDefaultJobs = 32;
+constexpr unsigned kDefaultJobs = 64;
 
 struct CommandLine {
     Request request = Request::sheets;

@@ -50,7 +50,7 @@ HELP = USAGE + [
     " --extended : add album artist, discs, date, genre, composer, ISRC and "
     "catalog lines",
     " --recursive : write the sheets in every album folder below too",
-    " --jobs=N : with --recursive, work on N albums at once (default 32)",
+    " --jobs=N : with --recursive, work on N albums at once (default 64)",
 ]
 
 Result = collections.namedtuple("Result", "status lines stderr")

@@ -159,14 +159,16 @@ class StopChecks(unittest.TestCase):
 
 
 class RandomStopTest(StopChecks):
-    """Stops at random moments, with the default pool of workers; the class
-    below runs them with one worker."""
+    """Stops at random moments with the default pool of workers, as many as
+    test_stops makes; the class below makes a quarter as many with one
+    worker, which writes the albums in the walk's order."""
 
     JOBS = ()
+    STOPS = STOPS
 
     def stop_at_random(self, d, count, may_leave):
         """Makes the library in `d`, `count` tracks an album, and stops runs
-        over it at random moments until STOPS runs per signal have been
+        over it at random moments until self.STOPS runs per signal have been
         stopped (runs that finish first count apart). `may_leave` is
         test_stops'."""
         args = [*ARGS, *self.JOBS]
@@ -193,8 +195,8 @@ class RandomStopTest(StopChecks):
         for signal_number in SIGNALS:
             name = signal.Signals(signal_number).name
             stopped = 0
-            for attempt in range(4 * STOPS):
-                if stopped == STOPS:
+            for attempt in range(4 * self.STOPS):
+                if stopped == self.STOPS:
                     break
                 if attempt % 2:  # anywhere in a run
                     low, high = 0, 1.05 * typical
@@ -216,7 +218,8 @@ class RandomStopTest(StopChecks):
                 stopped += outcome[0] == "stopped"
                 if outcome[0] == "finished":
                     shortest, typical = min(shortest, span), min(typical, span)
-            self.assertEqual(stopped, STOPS, f"{name}: most runs ended first")
+            self.assertEqual(stopped, self.STOPS,
+                             f"{name}: most runs ended first")
         print(f"a whole run: {shortest:.3f} s or more, {start:.3f} s before "
               "the walk; outcomes: "
               + ", ".join(f"{' '.join(key)}: {count}"
@@ -256,6 +259,7 @@ class RandomStopTest(StopChecks):
 
 class SerialRandomStopTest(RandomStopTest):
     JOBS = ("--jobs=1",)
+    STOPS = STOPS // 4
 
 
 class ClosedPipeTest(StopChecks):

@@ -75,9 +75,9 @@ fixture::Bytes file_bytes(FuzzInput& input, size_t index)
 
 }  // namespace
 
-Album build_album(FuzzInput& input)
+FuzzAlbum build_album(FuzzInput& input)
 {
-    Album album;
+    FuzzAlbum album;
     const uint8_t settings = input.byte();
     album.full_path = (settings & 1) != 0;
     album.utf8 = (settings & 8) != 0;

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.hpp"
 
-struct Album {
+struct FuzzAlbum {
     std::string sheet_name;
     bool sheet_exists = false;   // an older sheet was there before the run
     bool sheet_is_track = false; // the sheet's name is one of the files
@@ -19,7 +19,7 @@ struct Album {
 };
 
 // Builds the album in the current directory.
-Album build_album(FuzzInput& input);
+FuzzAlbum build_album(FuzzInput& input);
 
 // Removes everything in `directory` (made when missing).
 void clear_directory(const std::string& directory);

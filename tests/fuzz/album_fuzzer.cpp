@@ -22,6 +22,7 @@
 
 #include "album_builder.hpp"
 #include "app/cue_writer.hpp"
+#include "app/messages.hpp"
 #include "fuzz_support.hpp"
 #include "platform/platform.hpp"
 #include "platform/unicode.hpp"
@@ -133,12 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     clear_directory(directory);
     fuzz_check(chdir(directory.c_str()) == 0);
     FuzzInput input{data, size};
-    const Album album = build_album(input);
+    const FuzzAlbum album = build_album(input);
     const std::string old_sheet = album.sheet_exists ? read_all(album.sheet_name) : std::string();
     const std::string old_track = album.sheet_is_track ? read_all(album.sheet_name) : std::string();
 
     const bool utf8 = use_locale(album.locale, album.utf8);
-    const int result = write_cue_sheet(album.sheet_name.c_str(), SheetOptions{album.full_path, album.utf8, album.extended});
+    const Folder current;
+    const Messages messages;
+    const int result = write_cue_sheet(Album{current, messages}, album.sheet_name.c_str(),
+                                       SheetOptions{album.full_path, album.utf8, album.extended});
 
     check_no_temporary_file();
     if (album.sheet_is_track) {

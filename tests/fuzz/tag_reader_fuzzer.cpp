@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextArena texts;
     TagSet tags(texts);
     FileId id;
-    const int result = load_file_tags(path.c_str(), tags, id);
+    const Folder current;
+    const Messages messages;
+    const int result = load_file_tags(Album{current, messages}, path.c_str(), tags, id);
     fuzz_check(result == 0 || result == -1);
     fuzz_check(tags.count == tags.items.size());
     fuzz_check(result != 0 || tags.count > 0);
