@@ -115,9 +115,9 @@ _RESUMED = re.compile(r"^(?P<pid>\d+)\s+<\.\.\. (?P<call>\w+) resumed>")
 
 def _parse(text):
     """(pid, name, whole line, finished) of every call in strace output, in
-    the order the calls began. A call that another thread's interrupted is
-    joined again with its end; one still being made (its line cut short,
-    or unfinished) is not finished."""
+    the order the calls began. A call whose line strace broke off for
+    another thread's ("<unfinished ...>") is joined again with its end; one
+    still being made (its line cut short, or unfinished) is not finished."""
     found, open_calls = [], {}
     for line in text.split("\n"):
         resumed = _RESUMED.match(line)
@@ -159,11 +159,11 @@ def _pattern(pattern, directory):
 
 
 def locate(layout, args, syscalls, pattern, nth=1):
-    """The name and ordinal (among calls of that name) of the nth call of
-    `syscalls` whose traced line matches `pattern` (a regular expression, or
-    a function of the run's directory giving one), in a run over a twin of
-    `layout`. The twin's run leaves the twin; the test's directory stays
-    untouched."""
+    """The name and ordinal (among calls of that name in its thread) of the
+    nth call of `syscalls` whose traced line matches `pattern` (a regular
+    expression, or a function of the run's directory giving one), in a run
+    over a twin of `layout`. The twin's run leaves the twin; the test's
+    directory stays untouched."""
     with scratch() as twin, tempfile.TemporaryDirectory() as logs:
         populate(twin, layout)
         pattern = _pattern(pattern, twin)

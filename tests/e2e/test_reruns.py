@@ -3,7 +3,8 @@ would write is left as it is, keeping its inode and modification time, and
 the run prints what it printed the first time; a sheet that differs, be it
 by a single byte, is written anew, and a changed tag rewrites the sheet of
 its album alone. For a single album, and for a walk over a library with the
-default pool of workers and with one.
+default pool of workers and with one, also where a new sheet is written to
+a named temporary file (a FUSE mirror, as on a share).
 """
 import os
 import re
@@ -14,6 +15,7 @@ from harness import (Link, assert_done, populate, run, scratch, snapshot,
                      track_file)
 from test_recursive import (PORTABLE, PORTABLE_ALBUMS, RECURSIVE, SHEET,
                             assert_output, expected_lines, files_in)
+from unnamed_files import without_unnamed_files
 
 # The album of the single runs, and the one whose tag or sheet changes in
 # the library.
@@ -47,11 +49,11 @@ class RerunTest(unittest.TestCase):
     """Runs in the album CHANGED, or walks over the library that holds it
     with `args`; `lines` is what each prints."""
 
-    def check(self, layout, args, lines, folder):
-        """Runs twice in a fresh directory of `layout`, then again after
-        each change: only the sheet in `folder` that the change touched is
-        written anew."""
-        with scratch() as d:
+    def check(self, layout, args, lines, folder, place=scratch):
+        """Runs twice in a fresh directory of `layout` (made by `place`),
+        then again after each change: only the sheet in `folder` that the
+        change touched is written anew."""
+        with place() as d:
             populate(d, layout)
             assert_output(self, run(d, *args), lines)
             first, kept = snapshot(d), sheets(d)
@@ -92,6 +94,13 @@ class RerunTest(unittest.TestCase):
             with self.subTest(jobs=jobs):
                 self.check(PORTABLE, [RECURSIVE, SHEET, *jobs],
                            expected_lines(PORTABLE_ALBUMS), f"{CHANGED}/")
+
+    def test_a_file_system_without_unnamed_files(self):
+        # Where a new sheet is written to a named temporary file, as on a
+        # share.
+        self.check(PORTABLE, [RECURSIVE, SHEET],
+                   expected_lines(PORTABLE_ALBUMS), f"{CHANGED}/",
+                   without_unnamed_files)
 
     def test_a_kept_sheet_lasts_before_done(self):
         # Synced with its folder, as a new sheet is (a run stopped before
