@@ -31,18 +31,16 @@ constexpr size_t kWriteSize = 64 * 1024;
 // reused from track to track.
 struct Writing {
     std::FILE* out;
-    const TrackList& list;
     bool full_path;
     const ExtendedSheet* extended;  // null for a plain sheet
-    std::string block;
+    SheetText block;                // in the sheet's character set
     std::string full;
-    std::string name;
 };
 
-void flush(std::FILE* out, std::string& block)
+void flush(std::FILE* out, SheetText& block)
 {
-    std::fwrite(block.data(), 1, block.size(), out);
-    block.clear();
+    std::fwrite(block.lines.data(), 1, block.lines.size(), out);
+    block.lines.clear();
 }
 
 // At least two digits, as "%02u" writes them.
@@ -57,20 +55,20 @@ void append_track_number(std::string& out, unsigned number)
 
 void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
-    std::string& block = writing.block;
-    writing.name = name_in_charset(sheet_file_name(entry, writing.full_path, writing.full), writing.list.charset);
-    append_line(block, "FILE \"", writing.name, "\" WAVE\n", Text::file_name);
-    block += "  TRACK ";
-    append_track_number(block, number);
-    block += " AUDIO\n";
+    SheetText& block = writing.block;
+    append_line(block, "FILE \"", sheet_file_name(entry, writing.full_path, writing.full), "\" WAVE\n",
+                Text::file_name);
+    block.lines += "  TRACK ";
+    append_track_number(block.lines, number);
+    block.lines += " AUDIO\n";
     if (has_text(entry.tags.title))
         append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Text::value);
     if (has_text(entry.tags.artist))
         append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Text::value);
     if (writing.extended != nullptr)
         append_track_lines(block, *writing.extended, entry.tags);
-    block += "    INDEX 01 00:00:00\n";
-    if (block.size() >= kWriteSize)
+    block.lines += "    INDEX 01 00:00:00\n";
+    if (block.lines.size() >= kWriteSize)
         flush(writing.out, block);
 }
 
@@ -120,7 +118,7 @@ int write_album(std::FILE* out, const char* name, const TrackList& list, const F
     const char* performer = album_performer(list);
     const char* title = list.entries.front().tags.album;
     ExtendedSheet extended;
-    Writing writing{out, list, options.full_path, options.extended ? &extended : nullptr, {}, {}, {}};
+    Writing writing{out, options.full_path, options.extended ? &extended : nullptr, {list.charset, {}, {}}, {}};
     if (options.extended) {
         describe_extended(order, set_discs, extended);
         append_disc_lines(writing.block, extended);

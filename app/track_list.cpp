@@ -128,7 +128,6 @@ int collect_tracks(TrackList& list, const SheetOptions& options)
         return fail_with("Memory allocation failed.\n", list);
     }
     for (TrackEntry& track : list.entries) {
-        track.tags.charset = list.charset;
         if (load_file_tags(track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;

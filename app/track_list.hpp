@@ -23,7 +23,7 @@ struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     uint32_t count = 0;
-    SheetCharset charset = SheetCharset::system;  // of the sheet, and of every tag text
+    SheetCharset charset = SheetCharset::system;  // of the sheet
 };
 
 // How a sheet names its files, whether it must be UTF-8, and whether it
@@ -35,11 +35,11 @@ struct SheetOptions {
 };
 
 // Fills `list` with every file matching "*.mpc" (or, when nothing matches
-// that, "*.mp+"), hidden entries and directories passed over, and reads
-// their tags into the sheet's character set: UTF-8 when asked, or when the
-// system's set cannot name some file exactly (a sheet that names files that
-// do not exist would be worse than one in UTF-8), else the system's. Returns
-// 0, or -1 after printing why, with the list released.
+// that, "*.mp+"), hidden entries and directories passed over, reads their
+// tags, and chooses the sheet's character set: UTF-8 when asked, or when
+// the system's set cannot name some file exactly (a sheet that names files
+// that do not exist would be worse than one in UTF-8), else the system's.
+// Returns 0, or -1 after printing why, with the list released.
 int collect_tracks(TrackList& list, const SheetOptions& options);
 
 // Whether the current directory holds files that collect_tracks would take
