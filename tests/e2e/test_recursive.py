@@ -14,9 +14,10 @@ import shutil
 import unittest
 
 import test_library as library
+from built_locales import latin1_locale
 from harness import (FAIL, FIFO, WRAPPER, Link, Track, ape_tag,
-                     assert_sheet, full_path, latin1_locale, mpc, populate,
-                     reading, run, scratch, snapshot, track_file)
+                     assert_sheet, full_path, mpc, populate, reading, run,
+                     scratch, snapshot, track_file)
 from platforms import NAME, PLATFORMS, shown_path
 from readers import assert_reads, libcue
 

@@ -16,9 +16,10 @@ the Unix locale's set).
 """
 import unittest
 
+from built_locales import built_locale, latin1_locale
 from harness import (EOL, FAIL, assert_done, assert_failed, ape_tag,
-                     built_locale, full_path, id3v1, latin1_locale, mpc,
-                     populate, run, scratch, track_file)
+                     full_path, id3v1, mpc, populate, run, scratch,
+                     track_file)
 from platforms import decode, require
 
 LATIN1, CP1252, CP65001 = "ISO-8859-1 locale", "code page 1252", "code page 65001"

@@ -19,9 +19,9 @@ import pathlib
 import unittest
 
 import player_setup
+from built_locales import built_locale
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
-                     built_locale, full_path, id3v1, populate, reading, run,
-                     tags)
+                     full_path, id3v1, populate, reading, run, tags)
 from platforms import require
 from readers import assert_reads, mpv
 
