@@ -28,13 +28,11 @@ bool holds_file(const TrackList& list, const FileId& id)
 // already holds it can be left alone), and scratch text reused from track
 // to track.
 struct Writing {
-    const TrackList& list;
     const Folder& folder;
     bool full_path;
     const ExtendedSheet* extended;  // null for a plain sheet
-    std::string text;
+    SheetText block;                // in the sheet's character set
     std::string full;
-    std::string name;
 };
 
 // At least two digits, as "%02u" writes them.
@@ -49,20 +47,19 @@ void append_track_number(std::string& out, unsigned number)
 
 void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
-    std::string& block = writing.text;
-    writing.name = name_in_charset(sheet_file_name(entry, writing.folder, writing.full_path, writing.full),
-                                   writing.list.charset);
-    append_line(block, "FILE \"", writing.name, "\" WAVE\n", Text::file_name);
-    block += "  TRACK ";
-    append_track_number(block, number);
-    block += " AUDIO\n";
+    SheetText& block = writing.block;
+    append_line(block, "FILE \"", sheet_file_name(entry, writing.folder, writing.full_path, writing.full), "\" WAVE\n",
+                Text::file_name);
+    block.lines += "  TRACK ";
+    append_track_number(block.lines, number);
+    block.lines += " AUDIO\n";
     if (has_text(entry.tags.title))
         append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Text::value);
     if (has_text(entry.tags.artist))
         append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Text::value);
     if (writing.extended != nullptr)
         append_track_lines(block, *writing.extended, entry.tags);
-    block += "    INDEX 01 00:00:00\n";
+    block.lines += "    INDEX 01 00:00:00\n";
 }
 
 // Puts the tracks in sheet order, or prints why they cannot be. Only an
@@ -114,20 +111,20 @@ int write_album(const Album& album, const char* name, const TrackList& list, con
     const char* performer = album_performer(list);
     const char* title = list.entries.front().tags.album;
     ExtendedSheet extended;
-    Writing writing{list, album.folder, options.full_path, options.extended ? &extended : nullptr, {}, {}, {}};
+    Writing writing{album.folder, options.full_path, options.extended ? &extended : nullptr, {list.charset, {}, {}}, {}};
     if (options.extended) {
         describe_extended(order, set_discs, extended);
-        append_disc_lines(writing.text, extended);
+        append_disc_lines(writing.block, extended);
         if (extended.album_artist != nullptr)
             performer = extended.album_artist;
     }
     if (has_text(performer))
-        append_line(writing.text, "PERFORMER \"", performer, "\"\n", Text::value);
+        append_line(writing.block, "PERFORMER \"", performer, "\"\n", Text::value);
     if (has_text(title))
-        append_line(writing.text, "TITLE \"", title, "\"\n", Text::value);
+        append_line(writing.block, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
         write_track(writing, *order[i], static_cast<unsigned>(i + 1));
-    text = std::move(writing.text);
+    text = std::move(writing.block.lines);
     return 0;
 }
 

@@ -86,15 +86,15 @@ void describe_discs(const std::vector<const TrackEntry*>& order, ExtendedSheet& 
     sheet.total_discs = totals_agree ? first.total : 0;
 }
 
-void append_rem(std::string& out, const char* indent, const char* name, const char* value)
+void append_rem(SheetText& out, const char* indent, const char* name, const char* value)
 {
     std::string before = std::string(indent) + "REM " + name + " ";
     // A date is a word; one that is not goes in quotes, as other texts do.
-    const bool bare = std::strcmp(name, "DATE") == 0 && std::strpbrk(value, " \t\r\n\"") == nullptr;
+    const bool bare = std::strcmp(name, "DATE") == 0 && is_one_word(out, value);
     append_line(out, (before + (bare ? "" : "\"")).c_str(), value, bare ? "\n" : "\"\n", Text::value);
 }
 
-void append_shared(std::string& out, const char* indent, const char* name, const SharedText& shared,
+void append_shared(SheetText& out, const char* indent, const char* name, const SharedText& shared,
                    const TagSet* tags)
 {
     // The disc's line where every track shares the value, else each track's.
@@ -119,20 +119,20 @@ void describe_extended(const std::vector<const TrackEntry*>& order, unsigned set
     sheet.catalog = common_value(order, catalog_of);
 }
 
-void append_disc_lines(std::string& out, const ExtendedSheet& sheet)
+void append_disc_lines(SheetText& out, const ExtendedSheet& sheet)
 {
     append_shared(out, "", "GENRE", sheet.genre, nullptr);
     append_shared(out, "", "DATE", sheet.date, nullptr);
     append_shared(out, "", "COMMENT", sheet.comment, nullptr);
     if (sheet.disc_number != 0)
-        out += "REM DISCNUMBER " + std::to_string(sheet.disc_number) + "\n";
+        out.lines += "REM DISCNUMBER " + std::to_string(sheet.disc_number) + "\n";
     if (sheet.total_discs != 0)
-        out += "REM TOTALDISCS " + std::to_string(sheet.total_discs) + "\n";
+        out.lines += "REM TOTALDISCS " + std::to_string(sheet.total_discs) + "\n";
     if (sheet.catalog != nullptr)
-        out += std::string("CATALOG ") + sheet.catalog + "\n";
+        out.lines += std::string("CATALOG ") + sheet.catalog + "\n";
 }
 
-void append_track_lines(std::string& out, const ExtendedSheet& sheet, const TagSet& tags)
+void append_track_lines(SheetText& out, const ExtendedSheet& sheet, const TagSet& tags)
 {
     append_shared(out, "    ", "GENRE", sheet.genre, &tags);
     append_shared(out, "    ", "DATE", sheet.date, &tags);
@@ -142,5 +142,5 @@ void append_track_lines(std::string& out, const ExtendedSheet& sheet, const TagS
         append_line(out, "    SONGWRITER \"", composer, "\"\n", Text::value);
     const char* isrc = find_tag_value(tags, "ISRC");
     if (isrc != nullptr && is_isrc(isrc))
-        out += std::string("    ISRC ") + isrc + "\n";
+        out.lines += std::string("    ISRC ") + isrc + "\n";
 }

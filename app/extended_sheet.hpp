@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sheet_lines.hpp"
 #include "app/track_list.hpp"
 
 // A text that every track shares goes on the disc; otherwise each track
@@ -31,7 +32,7 @@ struct ExtendedSheet {
 void describe_extended(const std::vector<const TrackEntry*>& order, unsigned set_discs, ExtendedSheet& sheet);
 
 // The disc's lines before its PERFORMER and TITLE.
-void append_disc_lines(std::string& out, const ExtendedSheet& sheet);
+void append_disc_lines(SheetText& out, const ExtendedSheet& sheet);
 
 // A track's lines after its TITLE and PERFORMER.
-void append_track_lines(std::string& out, const ExtendedSheet& sheet, const TagSet& tags);
+void append_track_lines(SheetText& out, const ExtendedSheet& sheet, const TagSet& tags);

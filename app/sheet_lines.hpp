@@ -1,17 +1,32 @@
 #pragma once
 // The lines of a sheet as text: how a value or a file name goes between
-// its quotes.
+// its quotes, in the sheet's character set.
 #include <string>
 #include <string_view>
 
+#include "platform/platform.hpp"
+
 enum class Text { file_name, value };
+
+// Lines gathered for a sheet, in its character set.
+struct SheetText {
+    SheetCharset charset = SheetCharset::system;
+    std::string lines;
+    std::string converted;  // scratch, reused from line to line
+};
 
 bool has_text(const char* text);
 
-// Appends `before`, the text and `after`. Texts go in as the tags and the
-// directory hold them, with two exceptions. A line break would start a line
+// Appends `before`, the text and `after`. Values come as the tags hold them
+// (UTF-8) and file names as the directory does; each is converted here to
+// the sheet's character set, so that what the lines compare and choose is
+// the text as tagged. Then two exceptions. A line break would start a line
 // of its own making (a FILE line pointing anywhere), so CR and LF become
 // spaces. A sheet has no escape for a double quote: one inside a value makes
 // players reject the whole sheet or cut the value short, so in a value it
 // becomes an apostrophe. A file name keeps it, as it must name the file.
-void append_line(std::string& out, const char* before, std::string_view text, const char* after, Text kind);
+void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Text kind);
+
+// Whether the value, as the sheet would hold it, is one word: no space,
+// tab, line break or double quote.
+bool is_one_word(SheetText& out, std::string_view value);

@@ -135,7 +135,6 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
     for (TrackEntry& track : list.entries) {
-        track.tags.charset = list.charset;
         if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;

@@ -24,7 +24,7 @@ struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     uint32_t count = 0;
-    SheetCharset charset = SheetCharset::system;  // of the sheet, and of every tag text
+    SheetCharset charset = SheetCharset::system;  // of the sheet
 };
 
 // How a sheet names its files, whether it must be UTF-8, and whether it
@@ -41,12 +41,13 @@ struct Album {
     const Messages& messages;
 };
 
-// Fills `list` with every file of the album's directory matching "*.mpc" (or, when nothing matches
-// that, "*.mp+"), hidden entries and directories passed over, and reads
-// their tags into the sheet's character set: UTF-8 when asked, or when the
-// system's set cannot name some file exactly (a sheet that names files that
-// do not exist would be worse than one in UTF-8), else the system's. Returns
-// 0, or -1 after printing why, with the list released.
+// Fills `list` with every file of the album's directory matching "*.mpc"
+// (or, when nothing matches that, "*.mp+"), hidden entries and directories
+// passed over, reads their tags, and chooses the sheet's character set:
+// UTF-8 when asked, or when the system's set cannot name some file exactly
+// (a sheet that names files that do not exist would be worse than one in
+// UTF-8), else the system's. Returns 0, or -1 after printing why, with the
+// list released.
 int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
 
 // Whether `folder` holds files that collect_tracks would take (or a listing

@@ -1,5 +1,5 @@
 // Micro-benchmarks of the tag readers on files held in memory (files per
-// second) and of the UTF-8 decoder (bytes per second). No disk is involved:
+// second) and of the reading of tag text (bytes per second). No disk is involved:
 // these are the CPU cost that the whole-process figures sit on.
 #include <benchmark/benchmark.h>
 
@@ -132,13 +132,14 @@ std::string repeat_to(const std::string& piece, size_t size)
     return text;
 }
 
+// The rule every value is read by, over text that is UTF-8 already (kept as
+// it is) and over Latin-1 (read as 8-bit text).
 void decode_text(benchmark::State& state, const std::string& text)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    std::vector<uint16_t> units(text.size() + 1);
+    std::string decoded;
     for (auto _ : state) {
-        const int count = decode_utf8(bytes, units.data(), static_cast<int>(text.size()));
-        benchmark::DoNotOptimize(count);
+        decode_tag_text(text, decoded);
+        benchmark::DoNotOptimize(decoded.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
@@ -146,14 +147,16 @@ void decode_text(benchmark::State& state, const std::string& text)
 
 constexpr size_t kTextSize = 64 * 1024;
 
-void BM_DecodeUtf8Ascii(benchmark::State& state)
+void BM_DecodeTagTextUtf8(benchmark::State& state)
 {
-    decode_text(state, repeat_to("Bench Sessions, track 42 ", kTextSize));
+    decode_text(state, repeat_to("Chlo\xC3\xA9 Dubois \xE2\x80\x94 \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+                                 "\xE2\x80\x94 \xE5\xA4\x9C\xE3\x81\xAE\xE6\xAD\x8C ",
+                                 kTextSize));
 }
 
-void BM_DecodeUtf8Mixed(benchmark::State& state)
+void BM_DecodeTagText8Bit(benchmark::State& state)
 {
-    decode_text(state, repeat_to("Chloé Dubois — Дмитрий Орлов — 夜の歌 ", kTextSize));
+    decode_text(state, repeat_to("Chlo\xE9 Dubois \x96 D\xE9j\xE0 vu ", kTextSize));
 }
 
 }  // namespace
@@ -161,8 +164,8 @@ void BM_DecodeUtf8Mixed(benchmark::State& state)
 BENCHMARK(BM_ReadApeTrack);
 BENCHMARK(BM_ReadId3v1Track);
 BENCHMARK(BM_ReadTrackWithCover)->Arg(4 << 20);
-BENCHMARK(BM_DecodeUtf8Ascii);
-BENCHMARK(BM_DecodeUtf8Mixed);
+BENCHMARK(BM_DecodeTagTextUtf8);
+BENCHMARK(BM_DecodeTagText8Bit);
 
 int main(int argc, char** argv)
 {

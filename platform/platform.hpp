@@ -133,25 +133,23 @@ int make_full_path(const Folder& folder, std::string_view name, size_t limit, st
 enum class SheetCharset {
     // The system's own: the locale's set on POSIX, or UTF-8 where that set
     // is plain ASCII (no locale, or one that is not installed), which would
-    // turn every other letter into "?"; the ANSI code page on Windows.
+    // turn every other letter into "?"; the ANSI code page on Windows,
+    // which may itself be UTF-8 (code page 65001).
     system,
     utf8,
 };
 
-// Converts NUL-terminated 16-bit units to `charset`, writing "?" for every
-// character it cannot represent (on Windows, the ANSI code page's best fit
-// first). `out` receives the text without the NUL. Returns -1 when the
-// conversion fails (on POSIX it never does).
-int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out);
+// Converts UTF-8 text (a tag value as read) to `charset`, writing "?" for
+// every character the set cannot represent (on Windows, the ANSI code
+// page's best fit first). Where the set is UTF-8 the text is kept as it is.
+void convert_to_charset(std::string_view text, SheetCharset charset, std::string& out);
 
-// Converts 8-bit text whose character set no tag states (ID3v1 fields, APE
-// 1.0 values) to `charset`. Text that is well-formed UTF-8 is taken as
-// UTF-8, as newer taggers write it; other text is in the system's 8-bit
-// convention: the ANSI code page on Windows (whose own sheets keep such
-// bytes as they are), the locale's set in a POSIX locale of 8-bit
-// characters, and Latin-1 (the ID3v1 convention) where the locale is UTF-8
-// or ASCII. Returns -1 only when the system conversion fails.
-int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string& out);
+// Decodes 8-bit text into UTF-8 by the system's own 8-bit character set,
+// "?" for each byte that is no character of it: the locale's set on POSIX
+// where that is neither UTF-8 nor ASCII, the ANSI code page on Windows where
+// that is not UTF-8. Returns false, with `out` untouched, where the system
+// has no such set: its users' 8-bit text is then the ID3v1 convention's.
+bool decode_system_8bit(std::string_view bytes, std::string& out);
 
 // ---- Names --------------------------------------------------------------------
 // Names of files (and paths) are kept as the system's calls take them: bytes
@@ -171,7 +169,8 @@ bool name_fits_system_charset(std::string_view name);
 std::string name_in_charset(std::string_view name, SheetCharset charset);
 
 // A name as messages show it: in the system's character set, "?" for each
-// character that lacks (never a best fit, which could name another file).
+// character that lacks (never a best fit, which could name another file),
+// and "?" for each control character, so that every message is one line.
 std::string shown_name(std::string_view name);
 
 // ---- Writing a sheet --------------------------------------------------------

@@ -102,3 +102,10 @@ bool utf8_to_units(std::string_view bytes, std::vector<uint16_t>& units)
     }
     return true;
 }
+
+void mask_control_characters(std::string& text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+}

@@ -1,7 +1,7 @@
 #pragma once
 // UTF-8 as the platform layer needs it, the same on every system: 16-bit
-// units (UTF-16, as Windows names files and as tag values are decoded) to
-// UTF-8 and back, and the strict test of whether 8-bit text is UTF-8 at all.
+// units (UTF-16, as Windows names files) to UTF-8 and back, the strict test
+// of whether 8-bit text is UTF-8 at all, and names made fit for a message.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,3 +31,9 @@ bool is_well_formed_utf8(std::string_view bytes);
 // Decodes UTF-8, and lone surrogates in the three-byte form, into units.
 // Returns false, with `units` unfinished, at anything else.
 bool utf8_to_units(std::string_view bytes, std::vector<uint16_t>& units);
+
+// Makes each control character of `text` (below 0x20, and 0x7F) a "?", so
+// that a name holding a line break cannot split or forge a message. No byte
+// of a character in UTF-8, or in the 8-bit and double-byte sets the systems
+// use, is such a byte, so the rest of the text is untouched.
+void mask_control_characters(std::string& text);

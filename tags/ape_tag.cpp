@@ -23,7 +23,6 @@ enum class Step { next, empty, stop, fail };
 
 struct Region {
     uint64_t end;
-    bool utf8;
 };
 
 // Finds the key at `offset`; it must end with a NUL inside the region.
@@ -101,8 +100,7 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
     std::span<const uint8_t> value;
     if (read_value(file, value_offset, value_size, kept, value) != 0)
         return Step::fail;
-    const int result =
-        add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()), region.utf8);
+    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()));
     return result == 0 ? Step::next : Step::fail;
 }
 
@@ -153,7 +151,7 @@ int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags)
         return found == FooterResult::absent ? 0 : -1;
     if (footer.tag_size > end)
         return -1;
-    const Region region{end - kApeFooterSize, footer.version == 2000};
+    const Region region{end - kApeFooterSize};
     uint64_t position = end - footer.tag_size;
     for (uint32_t left = footer.item_count; left > 0 && position < region.end;) {
         Step step = read_item(file, region, position, tags);

@@ -8,9 +8,10 @@
 //         passed over unread (cover art can run to megabytes)
 //   8  .. key, a text ending in NUL
 //   .. value size bytes of value
-// APE 2.0 values are UTF-8 and converted to the system's character set;
-// APE 1.0 values are taken byte for byte. Items with an empty key or value
-// are passed over; no flag other than bit 1 is looked at.
+// Values of both versions are read by one rule (tags/utf8.hpp): APE 2.0
+// values are UTF-8 but for those old taggers wrote in their code page, and
+// APE 1.0 values are 8-bit text that names no character set. Items with an
+// empty key or value are passed over; no flag other than bit 1 is looked at.
 //
 // The tag ends a file, or comes right before an ID3v1 block that ends it
 // (file_tags.hpp decides where to look). Quirks of real tags: the item count

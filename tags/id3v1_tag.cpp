@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "tags/id3_genres.hpp"
+#include "tags/utf8.hpp"
 
 namespace {
 
@@ -17,11 +19,16 @@ constexpr TextField kTextFields[] = {
     {"Title", 3, 30}, {"Artist", 33, 30}, {"Album", 63, 30}, {"Year", 93, 4}, {"Comment", 97, 30},
 };
 
+int add_text(TagSet& tags, const char* key, const char* text, size_t length)
+{
+    if (length == 0)
+        return 0;
+    return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length));
+}
+
 int add_text(TagSet& tags, const char* key, const char* text)
 {
-    if (text[0] == '\0')
-        return 0;
-    return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(text), 0, false);
+    return add_text(tags, key, text, std::strlen(text));
 }
 
 }  // namespace
@@ -50,7 +57,10 @@ int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags)
     char text[32];
     for (const TextField& field : kTextFields) {
         copy_id3_text(text, block.data() + field.offset, field.width);
-        if (add_text(tags, field.key, text) != 0)
+        size_t length = std::strlen(text);
+        if (length == field.width)
+            length = length_without_cut_character(std::string_view(text, length));
+        if (add_text(tags, field.key, text, length) != 0)
             return -1;
     }
     if (block[125] == 0 && block[126] != 0) {

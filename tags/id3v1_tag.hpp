@@ -6,8 +6,10 @@
 // 125   1  zero when the tag is ID3v1.1 and byte 126 holds the track number
 // 127   1  genre number (id3_genres.hpp)
 // Fields are padded with NULs or spaces; trailing spaces are dropped. Texts
-// are taken as bytes, without conversion. In an ID3v1.1 tag the comment ends
-// at the zero byte 125, so it holds at most 28 characters.
+// are 8-bit text that names no character set, read by the rule of every tag
+// (tags/utf8.hpp); a UTF-8 text that fills its field loses the character the
+// field's end cut in two. In an ID3v1.1 tag the comment ends at the zero
+// byte 125, so it holds at most 28 characters.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/platform.hpp"
 #include "tags/utf8.hpp"
 
 namespace {
@@ -37,32 +36,6 @@ ValueText text_before_nul(const uint8_t* value, int32_t length)
     for (; i < size && value[i] != 0; ++i)
         seen |= value[i];
     return {{reinterpret_cast<const char*>(value), i}, (seen & kHighBits) == 0};
-}
-
-// UTF-8 bytes to text in `charset`, up to the first NUL, kept in
-// `texts`. Fails when the bytes decode to nothing or the conversion yields
-// nothing.
-int convert_utf8_value(TextArena& texts, const uint8_t* value, int32_t length, SheetCharset charset,
-                       const char*& text)
-{
-    // Room for the units of a typical value without asking the heap.
-    constexpr size_t kStackUnits = 256;
-    uint16_t stack_units[kStackUnits];
-    std::vector<uint16_t> heap_units;
-    uint16_t* units = stack_units;
-    if (static_cast<size_t>(length) + 1 > kStackUnits) {
-        heap_units.resize(static_cast<size_t>(length) + 1);
-        units = heap_units.data();
-    }
-    const int decoded = decode_utf8(value, units, length);
-    if (decoded < 1)
-        return -1;
-    units[static_cast<size_t>(decoded)] = 0;
-    std::string converted;
-    if (convert_to_code_page(units, static_cast<size_t>(decoded) + 1, charset, converted) != 0)
-        return -1;
-    text = texts.keep(std::move(converted));
-    return 0;
 }
 
 // The keys with shortcuts are letters only, at most eight of them, so a key
@@ -108,7 +81,7 @@ const char** shortcut_for(TagSet& tags, std::string_view key)
 
 }  // namespace
 
-int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, bool is_utf8)
+int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length)
 {
     if (length == 0)
         length = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(value)));
@@ -119,17 +92,13 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
     try {
         TagItem item{};
         const ValueText plain = text_before_nul(value, length);
-        std::string converted;
         if (plain.ascii) {
-            // The common case, the same in every character set.
+            // The common case, the same by every rule.
             item.value = texts.copy(plain.text);
-        } else if (is_utf8) {
-            if (convert_utf8_value(texts, value, length, tags.charset, item.value) != 0)
-                return -1;
         } else {
-            if (convert_8bit_text(plain.text, tags.charset, converted) != 0)
-                return -1;
-            item.value = texts.keep(std::move(converted));
+            std::string decoded;
+            decode_tag_text(plain.text, decoded);
+            item.value = texts.keep(std::move(decoded));
         }
         item.key = texts.copy(key_text);
         // Files carry a handful of items; growing one slot at a time would
@@ -161,5 +130,5 @@ const char* find_tag_value(const TagSet& tags, std::string_view key)
 void free_tag_set(TagSet* tags)
 {
     if (tags != nullptr)
-        *tags = TagSet(*tags->items.get_allocator().arena, tags->charset);
+        *tags = TagSet(*tags->items.get_allocator().arena);
 }

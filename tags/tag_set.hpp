@@ -4,13 +4,13 @@
 // refers to the value of the latest item whose key matches, without regard
 // to letter case; the shortcuts only borrow. Items and their texts are kept
 // in the arena the set is made with, and live as long as it does: a scan
-// makes one arena for all its files. Values are kept in the character set of
-// the sheet they are read for.
+// makes one arena for all its files. Values are kept as they were tagged,
+// in UTF-8 (tags/utf8.hpp), so that two values are equal exactly when their
+// texts are; what a sheet makes of them is the writer's concern.
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.hpp"
 #include "platform/text_arena.hpp"
 
 struct TagItem {
@@ -19,10 +19,7 @@ struct TagItem {
 };
 
 struct TagSet {
-    explicit TagSet(TextArena& texts, SheetCharset charset = SheetCharset::system)
-        : items(ArenaAllocator<TagItem>(texts)), charset(charset)
-    {
-    }
+    explicit TagSet(TextArena& texts) : items(ArenaAllocator<TagItem>(texts)) {}
 
     std::vector<TagItem, ArenaAllocator<TagItem>> items;
     uint32_t count = 0;
@@ -33,21 +30,19 @@ struct TagSet {
     const char* genre = nullptr;
     const char* year = nullptr;
     const char* track = nullptr;
-    SheetCharset charset;  // what the values are converted to
 };
 
 // Adds the item `key` = `value`. `length` counts the value's bytes; 0 means
-// `value` is a NUL-terminated text, and a negative count adds nothing.
-// Values are converted to the set's character set: UTF-8 values as UTF-8,
-// others as 8-bit text of no stated set (see convert_8bit_text); any value
-// keeps only its text before the first NUL. Returns 0 (also when nothing was
-// added) or -1, in which case the set is as it was.
-int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, bool is_utf8);
+// `value` is a NUL-terminated text, and a negative count adds nothing. A
+// value keeps only its text before the first NUL, decoded into UTF-8 by the
+// one rule of every tag (decode_tag_text). Returns 0 (also when nothing was
+// added) or -1 when memory runs out, in which case the set is as it was.
+int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length);
 
 // The value of the latest item whose key is `key` without regard to ASCII
 // letter case, or null.
 const char* find_tag_value(const TagSet& tags, std::string_view key);
 
-// Leaves the set empty, its items given back to the arena, its character
-// set kept; does nothing without a set.
+// Leaves the set empty, its items given back to the arena; does nothing
+// without a set.
 void free_tag_set(TagSet* tags);

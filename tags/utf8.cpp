@@ -1,62 +1,88 @@
 #include "tags/utf8.hpp"
 
+#include "platform/platform.hpp"
+#include "platform/unicode.hpp"
+
 namespace {
 
-int leading_ones(uint8_t byte)
+// What Windows-1252 puts in 0x80-0x9F; 0 where it leaves the byte undefined.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The number of bytes of the UTF-8 sequence that `lead` starts, or 0 where
+// no well-formed sequence starts with it.
+size_t sequence_length(uint8_t lead)
 {
-    int ones = 0;
-    while (ones < 7 && (byte & (0x80u >> ones)) != 0)
-        ++ones;
-    return ones;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
 }
 
-// Stores one character as one unit, or as a surrogate pair beyond the 16-bit
-// range, so that a character set that has it (an emoji in UTF-8) keeps it.
-// Beyond the last character of Unicode there is nothing to pair: "?".
-// Returns the units stored; never more than the bytes the character took.
-int store_character(uint32_t character, uint16_t* units)
+// Whether `tail` is the start of a well-formed sequence, short of its end:
+// completed with the smallest continuation bytes it would be well-formed.
+bool is_unfinished_sequence(std::string_view tail)
 {
-    if (character <= 0xFFFFu) {
-        units[0] = static_cast<uint16_t>(character);
-        return 1;
-    }
-    if (character > 0x10FFFFu) {
-        units[0] = 0x003Fu;
-        return 1;
-    }
-    character -= 0x10000u;
-    units[0] = static_cast<uint16_t>(0xD800u | character >> 10);
-    units[1] = static_cast<uint16_t>(0xDC00u | (character & 0x3FFu));
-    return 2;
+    const size_t length = sequence_length(static_cast<uint8_t>(tail.front()));
+    if (length <= tail.size())
+        return false;
+    if (tail.size() == 1)
+        return true;
+    std::string completed(tail);
+    completed.resize(length, '\x80');
+    return is_well_formed_utf8(completed);
+}
+
+bool has_non_ascii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<uint8_t>(c) >= 0x80)
+            return true;
+    return false;
 }
 
 }  // namespace
 
-int decode_utf8(const uint8_t* bytes, uint16_t* units, int length)
+void decode_tag_text(std::string_view bytes, std::string& out)
 {
-    const bool bounded = length >= 0;
-    long long left = length;
-    int count = 0;
-    while (!bounded || left > 0) {
-        const uint8_t lead = *bytes++;
-        --left;
-        const int ones = leading_ones(lead);
-        if (ones == 1 || ones == 7)
-            continue;
-        uint32_t character = ones == 0 ? lead : (lead & (0x7Fu >> ones));
-        for (int follow = 1; follow < ones; ++follow) {
-            if (bounded && left <= 0)
-                return count;
-            if ((*bytes & 0xC0u) != 0x80u)
-                return count;
-            character = (character << 6) | (*bytes++ & 0x3Fu);
-            --left;
-        }
-        count += store_character(character, units + count);
-        if (character == 0)
-            return count;
+    out.clear();
+    if (is_well_formed_utf8(bytes))
+        out.assign(bytes);
+    else if (!decode_system_8bit(bytes, out))
+        append_windows_1252(bytes, out);
+}
+
+void append_windows_1252(std::string_view bytes, std::string& out)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        uint32_t character = byte;
+        if (byte >= 0x80 && byte < 0xA0 && kWindows1252High[byte - 0x80] != 0)
+            character = kWindows1252High[byte - 0x80];
+        const uint16_t unit = static_cast<uint16_t>(character);
+        append_utf8(&unit, 1, LoneSurrogates::replace, out);
     }
-    return count;
+}
+
+size_t length_without_cut_character(std::string_view field)
+{
+    // A character cut short keeps at most two of its continuation bytes.
+    size_t start = field.size();
+    while (start > 0 && field.size() - start < 2 && (static_cast<uint8_t>(field[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0 || is_well_formed_utf8(field))
+        return field.size();
+    --start;
+    const std::string_view kept = field.substr(0, start);
+    if (is_unfinished_sequence(field.substr(start)) && has_non_ascii(kept) && is_well_formed_utf8(kept))
+        return start;
+    return field.size();
 }
 
 uint32_t get_le32(const uint8_t* bytes)

@@ -1,16 +1,32 @@
 #pragma once
-// UTF-8 decoding of APE 2.0 values into 16-bit units, with the forgiving
-// rules the tags have always been read by: stray continuation bytes and the
-// bytes 0xFE/0xFF are passed over, a sequence cut short or broken ends the
-// text, and overlong forms and surrogate values go through unchecked.
-// Characters beyond the 16-bit range become a surrogate pair (two units, as
-// UTF-16 writes them); beyond U+10FFFF, where no pair reaches, "?".
+// Tag text as velumir keeps it: UTF-8, whatever the tag held. APE 2.0
+// values are UTF-8 by their format; ID3v1 fields and APE 1.0 values are
+// 8-bit text that names no character set. Both are read by one rule, since
+// old taggers also wrote their code page into APE 2.0 items: text that is
+// well-formed UTF-8 is UTF-8, as newer taggers write it; any other text is
+// in the system's own 8-bit set where it has one (a POSIX locale of 8-bit
+// characters, a Windows ANSI code page other than UTF-8), else in the ID3v1
+// convention, Latin-1, read as Windows-1252 as web browsers read text
+// labelled Latin-1. So no text is cut short and none fails to be read.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-// Decodes `bytes` into `units`, which must hold one unit per input byte
-// (or, for a negative `length`, enough for the text up to its NUL). A
-// negative `length` sets no end: decoding then stops only at a decoded NUL or
-// a broken sequence. Returns the number of units stored, a final NUL included.
-int decode_utf8(const uint8_t* bytes, uint16_t* units, int length);
+// `bytes` (a value's text, up to its first NUL) as UTF-8, by the rule above.
+void decode_tag_text(std::string_view bytes, std::string& out);
+
+// Windows-1252 to UTF-8: Latin-1 with the curly quotes, dashes, euro sign
+// and the rest of 1252 in 0x80-0x9F; the five bytes 1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay the control characters Latin-1 has.
+void append_windows_1252(std::string_view bytes, std::string& out);
+
+// The length of a fixed-width field's text once the character the field's
+// end cut in two is dropped: a UTF-8 title that fills an ID3v1 field often
+// ends in the first bytes of a character. That is taken for UTF-8 only when
+// the rest is well-formed UTF-8 with a character beyond ASCII of its own, so
+// that Latin-1 text whose one accented letter ends the field ("...caf\xE9")
+// keeps it. Otherwise the whole length.
+size_t length_without_cut_character(std::string_view field);
 
 uint32_t get_le32(const uint8_t* bytes);

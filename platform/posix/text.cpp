@@ -1,9 +1,9 @@
 // Text conversion on POSIX systems. The sheet's character set is the user's
-// locale's (LC_CTYPE, taken once at start), or UTF-8. UTF-8 is encoded
-// directly; other sets go through iconv one character (one unit, or a
+// locale's (LC_CTYPE, taken once at start), or UTF-8. UTF-8 text is written
+// as it is; other sets go through iconv one character (one unit, or a
 // surrogate pair) at a time, so that each character the set cannot
-// represent, lone surrogates included, becomes one "?". Names are bytes,
-// written and shown as they are.
+// represent becomes one "?". Names are bytes, written as they are and shown
+// so but for control characters.
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -129,23 +129,6 @@ void append_from_locale(std::string_view bytes, std::string& out)
     }
 }
 
-void append_latin1_as_utf8(std::string_view bytes, std::string& out)
-{
-    // Sized at once: grown a byte at a time, the text of a large value would
-    // leave its outgrown copies behind.
-    const auto high = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
-    out.reserve(out.size() + bytes.size() + static_cast<size_t>(high));
-    for (const char c : bytes) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | byte >> 6);
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-}
-
 }  // namespace
 
 void init_platform()
@@ -162,45 +145,33 @@ void init_platform()
     ++g_generation;
 }
 
-int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out)
+void convert_to_charset(std::string_view text, SheetCharset charset, std::string& out)
 {
     out.clear();
-    if (writes_utf8(charset)) {
-        out.reserve(count * 3);
-        append_utf8(units, count, LoneSurrogates::replace, out);
-        return 0;
+    std::vector<uint16_t> units;
+    // Tag values are UTF-8 by the time they are written; other bytes would
+    // have no character to convert, and go out as they are.
+    if (writes_utf8(charset) || !utf8_to_units(text, units)) {
+        out.assign(text);
+        return;
     }
-    for (size_t i = 0; i < count && units[i] != 0;) {
-        const size_t length = starts_surrogate_pair(units, i, count) ? 2 : 1;
+    for (size_t i = 0; i < units.size();) {
+        const size_t length = starts_surrogate_pair(units.data(), i, units.size()) ? 2 : 1;
         if (units[i] < 0x80)
             out += static_cast<char>(units[i]);
         else
-            append_converted(units + i, length, out);
+            append_converted(units.data() + i, length, out);
         i += length;
     }
-    return 0;
 }
 
-int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string& out)
+bool decode_system_8bit(std::string_view bytes, std::string& out)
 {
+    if (g_locale != LocaleSet::other)
+        return false;
     out.clear();
-    const bool utf8 = is_well_formed_utf8(bytes);
-    if (writes_utf8(charset)) {
-        if (utf8)
-            out.assign(bytes);
-        else if (g_locale == LocaleSet::other)
-            append_from_locale(bytes, out);
-        else
-            append_latin1_as_utf8(bytes, out);
-        return 0;
-    }
-    std::vector<uint16_t> units;
-    if (!utf8 || !utf8_to_units(bytes, units)) {
-        out.assign(bytes);
-        return 0;
-    }
-    units.push_back(0);
-    return convert_to_code_page(units.data(), units.size(), charset, out);
+    append_from_locale(bytes, out);
+    return true;
 }
 
 std::vector<std::string> program_arguments(int argc, char** argv)
@@ -220,5 +191,7 @@ std::string name_in_charset(std::string_view name, SheetCharset)
 
 std::string shown_name(std::string_view name)
 {
-    return std::string(name);
+    std::string shown(name);
+    mask_control_characters(shown);
+    return shown;
 }

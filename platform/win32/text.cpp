@@ -1,6 +1,9 @@
 // Text and names on Windows. A sheet in the ANSI code page is converted by
 // the system, which replaces every character the page cannot represent with
-// its best fit or its default character; a UTF-8 sheet is encoded here.
+// its best fit or its default character; a UTF-8 sheet holds the text as it
+// is. Where the ANSI code page is itself UTF-8 (65001, "Use Unicode UTF-8
+// for worldwide language support"), the system's sheets and messages are
+// UTF-8 in every respect, as --utf8 makes them elsewhere.
 #include <windows.h>
 
 #include <string>
@@ -9,43 +12,53 @@
 #include "platform/platform.hpp"
 #include "platform/win32/wide.hpp"
 
+namespace {
+
+bool code_page_is_utf8()
+{
+    return GetACP() == CP_UTF8;
+}
+
+bool writes_utf8(SheetCharset charset)
+{
+    return charset == SheetCharset::utf8 || code_page_is_utf8();
+}
+
+}  // namespace
+
 void init_platform()
 {
 }
 
-int convert_to_code_page(const uint16_t* units, size_t count, SheetCharset charset, std::string& out)
+void convert_to_charset(std::string_view text, SheetCharset charset, std::string& out)
 {
     out.clear();
-    if (charset == SheetCharset::utf8) {
-        append_utf8(units, count, LoneSurrogates::replace, out);
-        return 0;
+    std::vector<uint16_t> units;
+    // Tag values are UTF-8 by the time they are written; other bytes would
+    // have no character to convert, and go out as they are.
+    if (writes_utf8(charset) || !utf8_to_units(text, units)) {
+        out.assign(text);
+        return;
     }
     // The conversion writes "??" for a surrogate pair; a character beyond
     // the 16-bit range has always been one "?" here.
-    const std::wstring collapsed = one_unit_per_character(units, count);
-    const wchar_t* wide = collapsed.data();
-    count = collapsed.size();
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return -1;
-    out.assign(static_cast<size_t>(length), '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), out.data(), length, nullptr, nullptr) == 0)
-        return -1;
-    out.resize(out.find('\0') == std::string::npos ? out.size() : out.find('\0'));
-    return 0;
+    const std::wstring wide = one_unit_per_character(units.data(), units.size());
+    const int count = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
+    out.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), count, out.data(), length, nullptr, nullptr);
 }
 
-int convert_8bit_text(std::string_view bytes, SheetCharset charset, std::string& out)
+bool decode_system_8bit(std::string_view bytes, std::string& out)
 {
-    out.clear();
-    if (charset == SheetCharset::system || is_well_formed_utf8(bytes)) {
-        out.assign(bytes);
-        return 0;
-    }
+    if (code_page_is_utf8())
+        return false;
     const std::wstring wide = from_code_page(bytes);
     const std::vector<uint16_t> units(wide.begin(), wide.end());
+    out.clear();
     append_utf8(units.data(), units.size(), LoneSurrogates::replace, out);
-    return 0;
+    return true;
 }
 
 // The run-time's own splitting of the wide command line, the one that
@@ -73,16 +86,28 @@ bool name_fits_system_charset(std::string_view name)
 {
     // A name fits when it comes back from the code page unchanged: a best
     // fit ("o" for "ō") names another file, or none.
+    if (code_page_is_utf8())
+        return true;
     const std::wstring wide = to_wide(name);
     return from_code_page(to_code_page(wide)) == wide;
 }
 
 std::string name_in_charset(std::string_view name, SheetCharset charset)
 {
-    return charset == SheetCharset::utf8 ? std::string(name) : to_code_page(to_wide(name));
+    return writes_utf8(charset) ? std::string(name) : to_code_page(to_wide(name));
 }
 
 std::string shown_name(std::string_view name)
 {
-    return to_code_page(to_wide(name));
+    std::string shown;
+    if (code_page_is_utf8()) {
+        // A lone surrogate, which a name may hold, is no UTF-8 character.
+        const std::wstring wide = to_wide(name);
+        const std::vector<uint16_t> units(wide.begin(), wide.end());
+        append_utf8(units.data(), units.size(), LoneSurrogates::replace, shown);
+    } else {
+        shown = to_code_page(to_wide(name));
+    }
+    mask_control_characters(shown);
+    return shown;
 }

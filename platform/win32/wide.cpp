@@ -82,12 +82,11 @@ std::string to_code_page(const std::wstring& name)
     const int count = static_cast<int>(wide.size());
     if (count == 0)
         return std::string();
-    // The UTF-8 code page takes no flags and lacks nothing.
-    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int length = WideCharToMultiByte(CP_ACP, flags, wide.data(), count, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), count, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_ACP, flags, wide.data(), count, out.data(), length, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), count, out.data(), length, nullptr, nullptr);
     return out;
 }
 

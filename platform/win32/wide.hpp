@@ -29,9 +29,9 @@ std::wstring wide_path(std::string_view name);
 // one "?" for it rather than two.
 std::wstring one_unit_per_character(const uint16_t* units, size_t count);
 
-// The units in the ANSI code page, "?" for each character it lacks: no best
-// fit, which would show a name as that of another file ("Tokyo" for
-// "Tōkyō").
+// The units in the ANSI code page (one that is not UTF-8), "?" for each
+// character it lacks: no best fit, which would show a name as that of
+// another file ("Tokyo" for "Tōkyō").
 std::string to_code_page(const std::wstring& wide);
 
 // Text in the ANSI code page as units.

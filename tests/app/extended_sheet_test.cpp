@@ -20,8 +20,7 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
         TrackEntry& entry = list.entries.emplace_back(list.texts);
         entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         for (const auto& [key, value] : files[i])
-            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0,
-                                   false),
+            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0),
                       0);
         ++list.count;
     }
@@ -120,13 +119,14 @@ std::string extended_lines(const std::vector<Tags>& files, unsigned set_discs = 
         order.push_back(&entry);
     ExtendedSheet sheet;
     describe_extended(order, set_discs, sheet);
-    std::string out = std::string("album artist: ") + (sheet.album_artist ? sheet.album_artist : "-") + "\n";
+    SheetText out{SheetCharset::utf8, {}, {}};
+    out.lines = std::string("album artist: ") + (sheet.album_artist ? sheet.album_artist : "-") + "\n";
     append_disc_lines(out, sheet);
     for (const TrackEntry* entry : order) {
-        out += "--\n";
+        out.lines += "--\n";
         append_track_lines(out, sheet, entry->tags);
     }
-    return out;
+    return out.lines;
 }
 
 TEST(ExtendedSheet, SharedValuesGoOnTheDiscOthersOnTheirTracks)

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/library_walk.hpp"
 
 namespace {
@@ -42,8 +44,9 @@ TEST_F(Library, EntersNeitherHiddenDirectoriesNorLinks)
     expect_single_runs_agree({"Linked", "Real"});
 }
 
-// Names reach messages and FILE lines as their bytes: spaces, quotes, line
-// breaks, UTF-8 and bytes that are no UTF-8 at all.
+// Names reach FILE lines as their bytes: spaces, quotes, line breaks, UTF-8
+// and bytes that are no UTF-8 at all; messages too, but for a line break,
+// which would split the album's line in two.
 TEST_F(Library, NamesKeepTheirBytes)
 {
     const std::vector<std::string> albums{"caf\xC3\xA9", "caf\xC3\xA9/new\nline", "it's \"quoted\"",
@@ -52,8 +55,11 @@ TEST_F(Library, NamesKeepTheirBytes)
         put(album + "/1.mpc", track(1));
     std::string output, expected;
     EXPECT_EQ(walk(output, {.full_path = true}), 0);
-    for (const std::string& album : albums)
-        expected += album + ": Done.\n";
+    for (const std::string& album : albums) {
+        std::string shown = album;
+        std::replace(shown.begin(), shown.end(), '\n', '?');
+        expected += shown + ": Done.\n";
+    }
     EXPECT_EQ(output, expected);
     expect_single_runs_agree({albums.begin(), albums.end()}, {.full_path = true});
 }

@@ -59,9 +59,10 @@ FEATURES = {
                         "(attrib +h); POSIX hides names that start with a dot",
     "directory_junctions": "junctions and links made by mklink are Windows' "
                            "own",
+    "control_names": "Windows names cannot hold control characters",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
-              "posix_shell", "players"}
+              "posix_shell", "players", "control_names"}
 
 PLATFORMS = {
     "linux": {
@@ -114,9 +115,15 @@ def require_name(name):
         raise unittest.SkipTest(f"{NAME}: a file name cannot hold {bad}")
 
 
+def shown_name(name):
+    """A name as messages show it: each control character (below 0x20, and
+    0x7F) a "?", so that every message is one line."""
+    return "".join("?" if ord(c) < 0x20 or c == "\x7f" else c for c in name)
+
+
 def shown_path(relative):
     """A "/"-separated path below a run's directory as messages show it."""
-    return relative.replace("/", PLATFORM["path_separator"])
+    return shown_name(relative.replace("/", PLATFORM["path_separator"]))
 
 
 def text(value):

@@ -32,7 +32,7 @@ class Locale(collections.namedtuple("Locale", "env charmap sheet legacy")):
     """Where a run starts: what it adds to the tests' environment (None:
     no environment at all, as `env -i` starts it), the set `locale charmap`
     names there, the Python codec of the sheet's set without --utf8, and
-    that of 8-bit text that is not UTF-8."""
+    that of 8-bit text that is not UTF-8 (eight_bit)."""
 
     def run(self, directory, *args):
         if self.env is not None:
@@ -57,6 +57,19 @@ class Locale(collections.namedtuple("Locale", "env charmap sheet legacy")):
                               check=True).stdout.strip()
 
 
+# 8-bit text where the locale has no 8-bit set of its own: Windows-1252, its
+# five undefined bytes as Latin-1 has them.
+WINDOWS_1252 = "windows-1252"
+
+
+def eight_bit(data, codec):
+    """The text of 8-bit `data` read with `codec` (or WINDOWS_1252)."""
+    if codec != WINDOWS_1252:
+        return data.decode(codec)
+    return "".join(bytes([b]).decode("cp1252", "ignore") or chr(b)
+                   for b in data)
+
+
 LOCALES = {}  # name -> Locale, made by setUpModule
 BUILT = None  # the directory of the built locales
 
@@ -72,16 +85,16 @@ def setUpModule():
                         f"./{source}.{charmap}"], cwd=BUILT,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     LOCALES.update({
-        "C.UTF-8": Locale({"LC_ALL": "C.UTF-8"}, "UTF-8", "utf-8", "latin-1"),
-        "C": Locale({"LC_ALL": "C"}, ASCII, "utf-8", "latin-1"),
-        "POSIX": Locale({"LC_ALL": "POSIX"}, ASCII, "utf-8", "latin-1"),
-        "no locale (env -i)": Locale(None, ASCII, "utf-8", "latin-1"),
+        "C.UTF-8": Locale({"LC_ALL": "C.UTF-8"}, "UTF-8", "utf-8", WINDOWS_1252),
+        "C": Locale({"LC_ALL": "C"}, ASCII, "utf-8", WINDOWS_1252),
+        "POSIX": Locale({"LC_ALL": "POSIX"}, ASCII, "utf-8", WINDOWS_1252),
+        "no locale (env -i)": Locale(None, ASCII, "utf-8", WINDOWS_1252),
         "LC_ALL not installed": Locale({"LC_ALL": "fr_XX.ISO-8859-1"},
-                                       ASCII, "utf-8", "latin-1"),
+                                       ASCII, "utf-8", WINDOWS_1252),
         # An empty LC_ALL or LC_CTYPE is passed over: LANG decides.
         "LANG not installed": Locale({"LC_ALL": "", "LC_CTYPE": "",
                                       "LANG": "de_XX.UTF-8"},
-                                     ASCII, "utf-8", "latin-1"),
+                                     ASCII, "utf-8", WINDOWS_1252),
         "ISO-8859-1": Locale({"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": BUILT},
                              "ISO-8859-1", "latin-1", "latin-1"),
         "KOI8-R": Locale({"LC_ALL": "ru_RU.KOI8-R", "LOCPATH": BUILT},
@@ -111,13 +124,13 @@ class Song(collections.namedtuple("Song", "name kind title artist album")):
     """One track file: its name (str, or bytes for a name that is not
     UTF-8), the kind of its tag, and the tag's texts. A str is tagged in
     UTF-8; bytes are 8-bit text that is not UTF-8, whatever they mean in the
-    locale's 8-bit set."""
+    locale's 8-bit set (in APE 2.0, text an old tagger wrote in its code
+    page)."""
 
     def block(self, number):
         texts = dict(title=self.title, artist=self.artist, album=self.album)
         for text in texts.values():
-            if isinstance(text, bytes) and (self.kind == APE2
-                                            or is_utf8(text)):
+            if isinstance(text, bytes) and is_utf8(text):
                 raise AssertionError(f"{text!r}: give UTF-8 text as str")
         if self.kind == ID3V1:
             return id3v1(track=number, **texts)
@@ -147,7 +160,7 @@ def check_sheet(test, sheet, songs, locale, charset, full=False):
     are; libcue, MPD and mpv read it so, but for their limits."""
     def shown(text):
         if isinstance(text, bytes):
-            text = text.decode(locale.legacy)
+            text = eight_bit(text, locale.legacy)
         return text.encode(charset, "replace")
 
     def named(song):

@@ -1,11 +1,11 @@
-"""ID3v1 and APE 1.0 text in the sheet's character set, read back by
-libcue, MPD and mpv.
+"""ID3v1 and APE 1.0 text, and APE 2.0 text that is not UTF-8, in the
+sheet's character set, read back by libcue, MPD and mpv.
 
 Such text states no character set. Text that is well-formed UTF-8 is taken
-as UTF-8; other text as Latin-1, or, in a locale of another 8-bit set
-(KOI8-R), as that set. Either is converted to the sheet's set, "?" for each
-character it lacks. The albums, locales and checks are those of
-test_charsets.py.
+as UTF-8; other text as Windows-1252 (Latin-1 as web browsers read it), or,
+in a locale of an 8-bit set (ISO-8859-1, KOI8-R), as that set. Either is
+converted to the sheet's set, "?" for each character it lacks. The albums,
+locales and checks are those of test_charsets.py.
 """
 import os
 import subprocess
@@ -14,7 +14,7 @@ import unittest
 import test_charsets as charsets
 import test_players as players
 from harness import assert_done, id3v1
-from test_charsets import APE1, ID3V1, LOCALES, OPTIONS, UTF8, album
+from test_charsets import APE1, APE2, ID3V1, LOCALES, OPTIONS, UTF8, album
 
 # Thirty letters, all in Latin-1: the whole of an ID3v1 field, and more
 # than that in UTF-8.
@@ -40,6 +40,10 @@ class EightBitTextTest(unittest.TestCase):
             # of its bytes is a letter of its own.
             (APE1, b"Caf\xc3\xa9 \xe0 la carte"),
             (ID3V1, PRIVET.encode("koi8-r")),
+            # Windows-1252's quotes where the locale has no 8-bit set.
+            (ID3V1, b"Don\x92t \x93Go\x94 \x96 5 \x80"),
+            # APE 2.0 in a code page, as old taggers wrote it.
+            (APE2, b"D\xe9j\xe0 vu \xe0 l'h\xf4tel"),
             artist=b"Zo\xeb \xc5ngstr\xf6m", title=b"D\xe9j\xe0 vu")
         self.assertEqual(len(songs[2].title), 30)
         for name, locale in LOCALES.items():
@@ -68,6 +72,37 @@ class EightBitTextTest(unittest.TestCase):
                     players.check_sheet(
                         self, directory / "album.cue", "Ann", "Al",
                         [players.File("01.mpc", 1, meant, "Ann")])
+
+    def test_utf8_cut_by_a_full_id3v1_field(self):
+        # A UTF-8 text longer than the field, cut in a character: UTF-8
+        # without that character, in every locale. Latin-1 text whose one
+        # accented letter ends the field keeps it.
+        cut = "Zoë " + "😀" * 7
+        latin = b"Il joue ce soir, au petit caf\xe9"
+        self.assertEqual((len(cut.encode()), len(latin)), (33, 30))
+        for name in ("C.UTF-8", "ISO-8859-1", "KOI8-R"):
+            for options in OPTIONS:
+                with self.subTest(locale=name, options=options):
+                    songs = album((ID3V1, "Ann"), artist=cut, title="Al")
+                    directory = charsets.write_album(songs)
+                    (directory / "02.mpc").write_bytes(
+                        players.TRACK + id3v1(title=latin, artist=cut,
+                                              track=2))
+                    locale = LOCALES[name]
+                    assert_done(self, locale.run(directory, *options,
+                                                 "album.cue"))
+                    charset = "utf-8" if options else locale.sheet
+                    kept = ("Zoë " + "😀" * 6).encode(charset, "replace")
+                    meant = charsets.eight_bit(latin, locale.legacy)
+                    # What uchardet makes of so short a sheet in another
+                    # set is a guess of its own (readers.LIMITS).
+                    players.check_sheet(
+                        self, directory / "album.cue", kept, b"Al",
+                        [players.File("01.mpc", 1, b"Ann", kept),
+                         players.File("02.mpc", 2,
+                                      meant.encode(charset, "replace"),
+                                      kept)],
+                        players=("MPD", "mpv") if options else ("MPD",))
 
     def test_id3v1_written_through_taglibs_generic_interface(self):
         # Taggers that handle every format alike write the ID3v1 block of

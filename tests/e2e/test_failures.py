@@ -53,10 +53,6 @@ class FailureTest(unittest.TestCase):
             "APE tag without items": mpc(ape_tag([])),
             "APE tag of binary items only": mpc(ape_tag(
                 [("Track", "1", 2), ("Title", "x", 2)])),
-            "APE 2.0 value of a lone lead byte": mpc(ape_tag(
-                [("Track", "1"), ("Title", b"\xe9")])),
-            "APE 2.0 value of a broken sequence": mpc(ape_tag(
-                [("Track", "1"), ("Title", b"\xe9t")])),
             "ID3v1 tag of empty fields": mpc(id3v1(title=b" " * 30)),
         }
         for label, content in cases.items():

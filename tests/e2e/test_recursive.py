@@ -10,13 +10,11 @@ must print what those runs printed, each line after its album's path, and
 leave the tree exactly as they left it.
 """
 import contextlib
-import os
 import shutil
-import subprocess
-import tempfile
 import unittest
 
 import test_library as library
+from built_locales import latin1_locale
 from harness import (FAIL, FIFO, WRAPPER, Link, Track, ape_tag,
                      assert_sheet, full_path, mpc, populate, reading, run,
                      scratch, snapshot, track_file)
@@ -108,9 +106,8 @@ def assert_output(test, result, lines):
     """The run printed `lines` and exited as they call for."""
     status = 0 if all(line == "Done." or line.endswith(": Done.")
                       for line in lines) else FAIL
-    # Lines joined again: a name may hold a line break.
-    test.assertEqual((result.status, "\n".join(result.lines)),
-                     (status, "\n".join(lines)))
+    # One line each, also where a path holds a line break.
+    test.assertEqual((result.status, result.lines), (status, lines))
     if not WRAPPER:
         test.assertEqual(result.stderr, b"")
 
@@ -121,22 +118,6 @@ def wipe(directory):
             shutil.rmtree(entry)
         else:
             entry.unlink()
-
-
-def latin1_locale(test):
-    """The environment of an ISO-8859-1 locale built for `test`."""
-    built = tempfile.mkdtemp(prefix="velumir-locale-")
-    test.addCleanup(shutil.rmtree, built)
-    subprocess.run(["localedef", "-c", "-i", "en_US", "-f", "ISO-8859-1",
-                    "./en_US.ISO-8859-1"], cwd=built,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = {"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": built}
-    charmap = subprocess.run(["locale", "charmap"], text=True,
-                             env={**os.environ, **env},
-                             stdout=subprocess.PIPE).stdout.strip()
-    test.assertEqual(charmap, "ISO-8859-1", "localedef (Debian package "
-                     "locales) could not build en_US.ISO-8859-1")
-    return env
 
 
 class RecursiveTest(unittest.TestCase):

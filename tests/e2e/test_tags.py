@@ -47,14 +47,38 @@ class TagTest(unittest.TestCase):
                 "T", None),
             "a second text after NUL is dropped": (
                 [ape_tag([track, ("Artist", b"Ann\0Bo")])], None, "Ann"),
-            "a cut UTF-8 sequence at the end is dropped": (
-                [ape_tag([track, ("Title", b"Caf\xc3")])], "Caf", None),
-            "an encoded NUL ends the text": (
+            # APE 2.0 text that is not UTF-8 is 8-bit text, as old taggers
+            # wrote it in their code page: nothing is cut short, and an
+            # encoded NUL is no NUL.
+            "a cut UTF-8 sequence is 8-bit text": (
+                [ape_tag([track, ("Title", b"Caf\xc3")])], "CafÃ", None),
+            "an encoded NUL is 8-bit text": (
                 [ape_tag([track, ("Title", b"\xc0\x80x"), ("Artist", b"A\xc0\x80B")])],
-                None, "A"),
+                "À€x", "AÀ€B"),
             "characters beyond 16 bits kept where the set has them": (
                 [ape_tag([track, ("Title", "a\U0001F3B5b\U0010FFFF")])],
                 "a\U0001F3B5b\U0010FFFF", None),
+        }
+        for label, (blocks, *expected) in cases.items():
+            with self.subTest(label):
+                self.check(blocks, *expected)
+
+    def test_ape2_text_that_is_not_utf8(self):
+        # Once a value whose first bytes broke UTF-8 failed the whole album,
+        # in any item, and a broken sequence later on cut the value short.
+        track = ("Track", "1")
+        cases = {
+            "a Latin-1 title": (
+                [ape_tag([track, ("Title", b"D\xe9j\xe0 vu")])], "Déjà vu", None),
+            "in an item never written": (
+                [ape_tag([track, ("Publisher", b"\xe9t\xe9"), ("Title", "T")])],
+                "T", None),
+            "a lone lead byte": (
+                [ape_tag([track, ("Title", b"\xe9"), ("Artist", b"\xe9t")])],
+                "é", "ét"),
+            "Windows-1252 quotes": (
+                [ape_tag([track, ("Title", b"Don\x92t \x93Go\x94")])],
+                "Don’t “Go”", None),
         }
         for label, (blocks, *expected) in cases.items():
             with self.subTest(label):
@@ -72,6 +96,16 @@ class TagTest(unittest.TestCase):
             # Text that is not UTF-8 is Latin-1 (see test_character_set).
             "Latin-1 text": (
                 [id3v1(title=b"Caf\xe9", track=1)], "Café", None),
+            # Read as Windows-1252, in which Windows taggers wrote them:
+            # curly quotes, not invisible control characters.
+            "Windows-1252 text": (
+                [id3v1(title=b"Don\x92t", artist=b"\x93Q\x94 \x96 5 \x80",
+                       track=1)], "Don’t", "“Q” – 5 €"),
+            # A UTF-8 title longer than the field, cut in the middle of a
+            # character: UTF-8 without it.
+            "UTF-8 cut by a full field": (
+                [id3v1(title="x" + "東" * 10, artist="Zoë " + "😀" * 7,
+                       track=1)], "x" + "東" * 9, "Zoë " + "😀" * 6),
             # The APE tag a tagger left before the block is read too, and
             # its values come first; the block fills in what it lacks.
             "after an APE tag, the APE values win": (
@@ -121,8 +155,8 @@ class TagTest(unittest.TestCase):
 
     def test_character_set(self):
         # APE 2.0 values are UTF-8. ID3v1 and APE 1.0 values are taken as
-        # UTF-8 where they are well-formed UTF-8, else as Latin-1 (on
-        # Windows, whose sheets keep them as they are, the ANSI code page).
+        # UTF-8 where they are well-formed UTF-8, else as Windows-1252 (on
+        # Windows, the ANSI code page).
         # All come out in the platform's character set (on POSIX the
         # locale's, or UTF-8 where that is plain ASCII; on Windows the ANSI
         # code page), "?" for what it lacks. A locale of None runs with the
@@ -134,11 +168,11 @@ class TagTest(unittest.TestCase):
         cases = [
             (utf8, None, "Café € 😀", "東京"),
             (utf8, "C", "Café € 😀".encode(), "東京".encode()),
-            # UTF-8 stays UTF-8 in a UTF-8 sheet, and a Windows sheet keeps
-            # 8-bit text as it is: the same bytes.
-            (ape1, None, cafe, "Café"),
+            # UTF-8 is UTF-8 in 8-bit text too, and comes out in the
+            # sheet's set like any text.
+            (ape1, None, "Café €", "Café"),
             (ape1, "C", cafe, "Café".encode()),
-            (id3, None, cafe, "Café"),
+            (id3, None, "Café €", "Café"),
             (id3, "C", cafe, "Café".encode()),
         ]
         for block, locale, title, artist in cases:

@@ -19,6 +19,7 @@ import pathlib
 import unittest
 
 import player_setup
+from built_locales import built_locale
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
                      full_path, id3v1, populate, reading, run, tags)
 from platforms import require
@@ -161,11 +162,13 @@ CHARSET_CASES = [
     ("best fit for values beyond it", "album", ["a.cue"],
      [("01 Tokyo.mpc", ape2(1, "Tōkyō", "Ωμέγα", "東京"))],
      CP1252, b"O\xb5??a", b"??", [(b"Tokyo", b"O\xb5??a")]),
-    ("8-bit values kept as they are", "album", ["a.cue"],
+    # 8-bit text in the code page comes back to the same bytes; UTF-8 is
+    # UTF-8 there too, read once for every sheet it goes into.
+    ("8-bit values in the code page", "album", ["a.cue"],
      [("01 a.mpc", id3(1, b"Caf\xe9", b"Zo\xc3\xab", b"\x93Q\x94")),
       ("02 b.mpc", ape1(2, b"D\xe9j\xe0", b"Zo\xc3\xab", b"\x93Q\x94"))],
-     CP1252, b"Zo\xc3\xab", b"\x93Q\x94",
-     [(b"Caf\xe9", b"Zo\xc3\xab"), (b"D\xe9j\xe0", b"Zo\xc3\xab")]),
+     CP1252, b"Zo\xeb", b"\x93Q\x94",
+     [(b"Caf\xe9", b"Zo\xeb"), (b"D\xe9j\xe0", b"Zo\xeb")]),
     ("full paths in the code page", "Mes albums à moi", ["-f", "a.cue"],
      [("01 Un.mpc", ape2(1, "Café", "Zoë"))],
      CP1252, "Zoë", None, [("Café", "Zoë")]),
@@ -210,6 +213,27 @@ class CodePageTest(unittest.TestCase):
                 check_sheet(self, d / "a.cue", charset, performer, title,
                             album_tracks(d, tracks, args))
                 assert_no_leftovers(self, d, [*layout, "a.cue"])
+
+
+class ShiftJisTest(unittest.TestCase):
+    def test_libcue_and_a_second_byte_of_0x5c(self):
+        # In code page 932 (Wine's for a Japanese locale) "ソ" is 83 5C: at
+        # the end of a value libcue takes the 5C for an escape of the quote
+        # and refuses the sheet (readers.LIMITS); in UTF-8 no byte of it is
+        # 5C, and every reader takes it (docs/players.md).
+        require("code_page")
+        japanese = built_locale(self, "ja_JP", "UTF-8")
+        files = [("01.mpc", "表ソ", "能"), ("02.mpc", "ソ", "能")]
+        for args, charset in ((["a.cue"], "cp932"),
+                              (["--utf8", "a.cue"], UTF8)):
+            with self.subTest(args=args):
+                d = album_directory()
+                populate(d, album_layout("ソ", files))
+                assert_done(self, run(d, *args, env=japanese))
+                sheet = (d / "a.cue").read_bytes()
+                self.assertEqual(b'\x83\x5c"' in sheet, charset == "cp932")
+                check_sheet(self, d / "a.cue", charset, "能", "ソ",
+                            album_tracks(d, files, args))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,18 @@
-// Fuzzes add_tag_item with arbitrary keys, values, counts and encodings. A
-// success adds one item (none for an empty value) and points the key's
-// shortcut at it; a failure leaves the set exactly as it was.
+// Fuzzes add_tag_item with arbitrary keys, values and counts, in a UTF-8
+// locale and in Latin-1. No text fails: each call adds one item (none for
+// an empty value or a negative count), its value well-formed UTF-8 (the
+// same bytes where the value's text was UTF-8 already), and every shortcut
+// follows the latest item of its key.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "platform/platform.hpp"
 #include "platform/unicode.hpp"
+#include "tags/tag_bytes.hpp"
 #include "tags/tag_set.hpp"
 
 namespace {
@@ -33,12 +38,20 @@ bool operator==(const Snapshot& a, const Snapshot& b)
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    build_latin1_locale();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TextArena texts;
     FuzzInput input{data, size};
-    // Each input fills a set for the system's sheets or for UTF-8 ones.
-    TagSet tags(texts, input.byte() % 2 == 0 ? SheetCharset::system : SheetCharset::utf8);
+    // Each input reads its 8-bit text by one locale's rule or the other's.
+    setenv("LC_ALL", input.byte() % 2 == 0 ? "C.UTF-8" : "en_US.ISO-8859-1", 1);
+    init_platform();
+    TagSet tags(texts);
     // Several items per input, so that shortcuts are replaced and kept.
     while (!input.empty()) {
         const uint8_t mode = input.byte();
@@ -48,13 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         value.push_back(0);  // a count of 0 makes the value a measured text
         if ((mode & 6) == 2)
             length = 0;
-        else if ((mode & 6) == 4) {
+        else if ((mode & 6) == 4)
             length = -static_cast<int32_t>(value.size()) - 1;
-        }
         const Snapshot before = snapshot_of(tags);
-        const int result = add_tag_item(tags, key.c_str(), value.data(), length, (mode & 1) != 0);
-        fuzz_check(result == 0 || result == -1);
-        if (result != 0 || length < 0) {
+        fuzz_check(add_tag_item(tags, key.c_str(), value.data(), length) == 0);
+        if (length < 0) {
             fuzz_check(snapshot_of(tags) == before);
             continue;
         }
@@ -62,22 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool adds = length > 0 || value[0] != 0;
         fuzz_check(tags.count == tags.items.size());
         fuzz_check(tags.count == before.items.size() + (adds ? 1 : 0));
+        fuzz_check(fixture::misplaced_shortcut(tags).empty());
         if (!adds)
             continue;
         const TagItem& added = tags.items.back();
         fuzz_check(std::string_view(added.key) == key.c_str());
-        // A UTF-8 set holds nothing else, whatever the bytes were.
-        if (tags.charset == SheetCharset::utf8)
-            fuzz_check(is_well_formed_utf8(added.value));
-        // Plain values that are UTF-8 already are kept up to their first
-        // NUL, byte for byte.
-        if ((mode & 1) == 0) {
-            const size_t measured = length > 0 ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char*>(value.data()));
-            const std::string_view given(reinterpret_cast<const char*>(value.data()), measured);
-            const std::string_view text = given.substr(0, given.find('\0'));
-            if (is_well_formed_utf8(text))
-                fuzz_check(std::string_view(added.value) == text);
-        }
+        fuzz_check(is_well_formed_utf8(added.value));
+        // Values that are UTF-8 already are kept up to their first NUL,
+        // byte for byte.
+        const size_t measured =
+            length > 0 ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char*>(value.data()));
+        const std::string_view given(reinterpret_cast<const char*>(value.data()), measured);
+        const std::string_view text = given.substr(0, given.find('\0'));
+        if (is_well_formed_utf8(text))
+            fuzz_check(std::string_view(added.value) == text);
     }
     return 0;
 }

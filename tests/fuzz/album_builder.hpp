@@ -16,6 +16,10 @@ struct FuzzAlbum {
     bool extended = false;       // --extended
     unsigned locale = 0;         // which of the fuzzer's locales the run takes
     size_t collectable = 0;      // files the scan must collect
+    // Every file collected has sound tags that number the files 1 to n,
+    // whatever bytes their texts hold: the sheet must be written (unless
+    // its name is a track's).
+    bool numbered = false;
 };
 
 // Builds the album in the current directory.

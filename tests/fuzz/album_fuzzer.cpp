@@ -2,7 +2,9 @@
 // kinds and tag bytes), which is built in a scratch directory and handed to
 // write_cue_sheet. After every run: a success leaves a sheet whose blocks are
 // exactly the collected files as tracks 1 to n; a failure leaves the old
-// sheet (or none) and no temporary file; a track file is never written.
+// sheet (or none) and no temporary file, and never comes of an album whose
+// sound tags number its files 1 to n, whatever bytes their texts hold; a
+// track file is never written.
 // Runs take turns at the character sets a sheet may be in: UTF-8 asked for,
 // a UTF-8 locale, none at all (ASCII, which writes UTF-8) and Latin-1, a
 // locale of 8-bit characters; in a UTF-8 sheet every title and performer
@@ -92,18 +94,9 @@ struct Locale {
     bool utf8;  // its sheets are UTF-8
 };
 
-// Latin-1 is built into the scratch directory at start; where localedef
-// cannot build it, the C locale stands in.
+// Latin-1 is built at start (build_latin1_locale); where localedef cannot
+// build it, the C locale stands in.
 const Locale kLocales[] = {{"C.UTF-8", true}, {"C", true}, {"en_US.ISO-8859-1", false}};
-
-void build_latin1_locale()
-{
-    const std::string directory = scratch_directory();
-    const std::string command =
-        "localedef -c -i en_US -f ISO-8859-1 " + directory + "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    std::system(command.c_str());
-    setenv("LOCPATH", directory.c_str(), 1);
-}
 
 // Sets the run's locale; tells whether its sheets are UTF-8.
 bool use_locale(unsigned choice, bool utf8_asked)
@@ -151,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (result == 0) {
         check_sheet(read_all(album.sheet_name), album.collectable, utf8);
     } else {
+        // No text, 8-bit or not UTF-8 at all, fails an album.
+        fuzz_check(!album.numbered);
         fuzz_check(result == -1);
         fuzz_check(exists(album.sheet_name) == album.sheet_exists);
         if (album.sheet_exists)

@@ -48,6 +48,15 @@ void write_file(const std::string& path, const uint8_t* data, size_t size)
         std::abort();
 }
 
+void build_latin1_locale()
+{
+    const std::string directory = scratch_directory();
+    const std::string command =
+        "localedef -c -i en_US -f ISO-8859-1 " + directory + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+    std::system(command.c_str());
+    setenv("LOCPATH", directory.c_str(), 1);
+}
+
 uint8_t FuzzInput::byte()
 {
     if (size == 0)

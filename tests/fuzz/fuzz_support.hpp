@@ -17,6 +17,10 @@ const std::string& scratch_directory();
 
 void write_file(const std::string& path, const uint8_t* data, size_t size);
 
+// Builds the locale en_US.ISO-8859-1 into the scratch directory and points
+// LOCPATH at it, so that a run can take it through LC_ALL.
+void build_latin1_locale();
+
 // Takes a fuzz input apart into bytes, short texts and chunks.
 struct FuzzInput {
     const uint8_t* data;

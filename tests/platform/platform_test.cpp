@@ -33,8 +33,8 @@ void use_locale(const char* name)
 
 struct TextCase {
     const char* name;
-    std::vector<uint16_t> units;
-    std::string text;
+    std::string utf8;  // a tag value as read
+    std::string text;  // in the sheet
 };
 
 void expect_conversions(const std::vector<TextCase>& cases, SheetCharset charset = SheetCharset::system)
@@ -42,96 +42,46 @@ void expect_conversions(const std::vector<TextCase>& cases, SheetCharset charset
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(convert_to_code_page(c.units.data(), c.units.size(), charset, out), 0);
+        convert_to_charset(c.utf8, charset, out);
         EXPECT_EQ(out, c.text);
     }
 }
 
-std::string repeat(const std::string& text, size_t times)
-{
-    std::string out;
-    for (size_t i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-// 8-bit tag text: what it becomes in each kind of sheet.
+// 8-bit text in the locale's own set: its UTF-8, or none where the locale
+// has no 8-bit set.
 struct EightBitCase {
     const char* name;
     std::string bytes;
-    std::string system;  // in a sheet in the locale's set
-    std::string utf8;    // in a UTF-8 sheet
+    std::string utf8;
 };
 
-void expect_8bit_conversions(const std::vector<EightBitCase>& cases)
+void expect_8bit_decoded(const std::vector<EightBitCase>& cases)
 {
     for (const EightBitCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::system, out), 0);
-        EXPECT_EQ(out, c.system);
-        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::utf8, out), 0);
+        EXPECT_TRUE(decode_system_8bit(c.bytes, out));
         EXPECT_EQ(out, c.utf8);
     }
 }
 
-TEST(PlatformText, Utf8LocaleKeepsEveryCharacterAndReplacesLoneSurrogates)
-{
-    use_locale("C.UTF-8");
-    expect_conversions({
-        {"ascii", {'S', 'o', 'n', 'g', 0}, "Song"},
-        {"two-byte edges", {0x80, 0x7FF, 0}, "\xC2\x80\xDF\xBF"},
-        {"three-byte edges", {0x800, 0xFFFD, 0xFFFF, 0}, "\xE0\xA0\x80\xEF\xBF\xBD\xEF\xBF\xBF"},
-        {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xC3\xA9 \xE2\x82\xAC"},
-        {"lone surrogates", {'a', 0xD800, 'b', 0xDFFF, 0}, "a?b?"},
-        {"surrogate pair joined", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a\xF0\x9F\x8E\xB5" "b"},
-        {"pair edges", {0xD800, 0xDC00, 0xDBFF, 0xDFFF, 0}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
-        {"pair in the wrong order", {0xDFB5, 0xD83C, 0}, "??"},
-        {"high surrogate before a letter", {0xD83C, 'x', 0}, "?x"},
-        {"stops at nul", {'a', 0, 'b', 0}, "a"},
-        {"empty", {0}, ""},
-    });
-    // The count ends the units even where no NUL does, and a pair with them.
-    const uint16_t units[] = {'a', 'b', 0xD83C, 0xDFB5, 0};
-    std::string out;
-    EXPECT_EQ(convert_to_code_page(units, 2, SheetCharset::system, out), 0);
-    EXPECT_EQ(out, "ab");
-    EXPECT_EQ(convert_to_code_page(units, 3, SheetCharset::system, out), 0);
-    EXPECT_EQ(out, "ab?");
-}
-
 // A plain-ASCII locale is what a run without any locale gets (or with one
 // that is not installed): its sheets are UTF-8, not "?" for every letter.
-TEST(PlatformText, AsciiLocaleWritesUtf8)
+// Neither it nor a UTF-8 locale has an 8-bit set of its own.
+TEST(PlatformText, Utf8AndAsciiLocalesWriteUtf8AndHaveNo8BitSet)
 {
-    for (const char* locale : {"C", "POSIX", "xx_NOWHERE.UTF-8"}) {
+    for (const char* locale : {"C.UTF-8", "C", "POSIX", "xx_NOWHERE.UTF-8"}) {
         SCOPED_TRACE(locale);
         use_locale(locale);
         expect_conversions({
-            {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xC3\xA9 \xE2\x82\xAC"},
-            {"lone surrogate", {0xD800, 'x', 0}, "?x"},
-            {"surrogate pair", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a\xF0\x9F\x8E\xB5" "b"},
+            {"ascii", "Song", "Song"},
+            {"latin, euro, cjk", "Caf\xC3\xA9 \xE2\x82\xAC \xE6\x9D\xB1", "Caf\xC3\xA9 \xE2\x82\xAC \xE6\x9D\xB1"},
+            {"beyond 16 bits", "a\xF0\x9F\x8E\xB5" "b", "a\xF0\x9F\x8E\xB5" "b"},
+            {"empty", "", ""},
         });
-    }
-    use_locale("C.UTF-8");
-}
-
-// Where the locale's set is UTF-8 (or ASCII), 8-bit text that is not UTF-8
-// is Latin-1, the ID3v1 convention.
-TEST(PlatformText, EightBitTextIsUtf8WhereWellFormedElseLatin1)
-{
-    for (const char* locale : {"C.UTF-8", "C"}) {
-        SCOPED_TRACE(locale);
-        use_locale(locale);
-        const std::string cafe = "Caf\xC3\xA9";
-        expect_8bit_conversions({
-            {"ascii", "Song", "Song", "Song"},
-            {"utf-8 kept", cafe, cafe, cafe},
-            {"latin-1", "Caf\xE9", cafe, cafe},
-            {"thirty latin-1 letters", std::string(30, '\xFF'), repeat("\xC3\xBF", 30), repeat("\xC3\xBF", 30)},
-            {"overlong nul is not utf-8", "a\xC0\x80", "a\xC3\x80\xC2\x80", "a\xC3\x80\xC2\x80"},
-            {"cut short", "\xE6\x9D", "\xC3\xA6\xC2\x9D", "\xC3\xA6\xC2\x9D"},
-        });
+        std::string out = "untouched";
+        EXPECT_FALSE(decode_system_8bit("Caf\xE9", out));
+        EXPECT_EQ(out, "untouched");
     }
     use_locale("C.UTF-8");
 }
@@ -165,39 +115,59 @@ TEST_F(PlatformTextOther, KeepsWhatTheSetHasAndReplacesEachOtherCharacterOnce)
 {
     ASSERT_NO_FATAL_FAILURE(use_built_locale("zh_CN", "GB18030"));
     expect_conversions({
-        {"latin and emoji", {'a', 0xE9, 0xD83D, 0xDE00, 'b', 0}, "a\xA8\xA6\x94\x39\xFC\x36" "b"},
-        {"last of unicode", {0xDBFF, 0xDFFF, 0}, "\xE3\x32\x9A\x35"},
-        {"lone and reversed surrogates", {0xD800, 'x', 0xDE00, 0xD83D, 0}, "?x??"},
+        {"latin and emoji", "a\xC3\xA9\xF0\x9F\x98\x80" "b", "a\xA8\xA6\x94\x39\xFC\x36" "b"},
+        {"last of unicode", "\xF4\x8F\xBF\xBF", "\xE3\x32\x9A\x35"},
+        {"lone and reversed surrogates", "\xED\xA0\x80x\xED\xB8\x80\xED\xA0\xBD", "?x??"},
     });
     ASSERT_NO_FATAL_FAILURE(use_built_locale("en_US", "ISO-8859-1"));
     expect_conversions({
-        {"latin kept", {'C', 'a', 'f', 0xE9, 0}, "Caf\xE9"},
-        {"euro and emoji, one ? each", {0x20AC, ' ', 0xD83D, 0xDE00, 0}, "? ?"},
+        {"latin kept", "Caf\xC3\xA9", "Caf\xE9"},
+        {"euro and emoji, one ? each", "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?"},
     });
     // Asked for, a UTF-8 sheet whatever the locale.
-    expect_conversions({{"euro and emoji", {0x20AC, ' ', 0xD83D, 0xDE00, 0}, "\xE2\x82\xAC \xF0\x9F\x98\x80"}},
+    expect_conversions({{"euro and emoji", "\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"}},
                        SheetCharset::utf8);
 }
 
-// In a locale of 8-bit characters, 8-bit text that is not UTF-8 is taken in
-// the locale's own set, as the user's other programs take it.
-TEST_F(PlatformTextOther, EightBitTextIsUtf8WhereWellFormedElseTheLocalesSet)
+// In a locale of 8-bit characters, 8-bit text is taken in the locale's own
+// set, as the user's other programs take it; in ISO-8859-1 as that set has
+// it, 0x80-0x9F included, so that its sheets keep every such byte.
+TEST_F(PlatformTextOther, EightBitTextIsInTheLocalesSet)
 {
     ASSERT_NO_FATAL_FAILURE(use_built_locale("en_US", "ISO-8859-1"));
-    expect_8bit_conversions({
-        {"ascii", "Song", "Song", "Song"},
-        {"latin-1 kept", "Caf\xE9", "Caf\xE9", "Caf\xC3\xA9"},
-        {"utf-8 converted", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 ?", "Caf\xC3\xA9 \xE2\x82\xAC"},
+    expect_8bit_decoded({
+        {"ascii", "Song", "Song"},
+        {"latin-1", "Caf\xE9 \x92", "Caf\xC3\xA9 \xC2\x92"},
     });
     ASSERT_NO_FATAL_FAILURE(use_built_locale("ru_RU", "KOI8-R"));
-    expect_8bit_conversions({
-        {"koi8-r kept", "\xF0\xD2\xC9", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+    expect_8bit_decoded({
+        {"koi8-r", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
     });
     ASSERT_NO_FATAL_FAILURE(use_built_locale("zh_CN", "GB18030"));
-    expect_8bit_conversions({
+    expect_8bit_decoded({
         // A byte no character of the set starts with becomes "?".
-        {"gb18030 kept, a stray byte", "\xD6\xD0\xFF", "\xD6\xD0\xFF", "\xE4\xB8\xAD?"},
+        {"gb18030, a stray byte", "\xD6\xD0\xFF", "\xE4\xB8\xAD?"},
     });
+}
+
+// Names are bytes: a sheet writes them as they are, and a message too, but
+// for control characters, which would break it into lines of a name's
+// making.
+TEST(PlatformNames, MessagesShowControlCharactersAsQuestionMarks)
+{
+    struct Case {
+        const char* name;
+        std::string bytes, shown;
+    } cases[] = {
+        {"line breaks", "01 a\nb\r.mpc", "01 a?b?.mpc"},
+        {"tab, escape, delete", "\t\x1B[31m\x7F", "??[31m?"},
+        {"utf-8 and latin-1 bytes kept", "Caf\xC3\xA9 \xE9\x80\x9F.mpc", "Caf\xC3\xA9 \xE9\x80\x9F.mpc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown_name(c.bytes), c.shown);
+        EXPECT_EQ(name_in_charset(c.bytes, SheetCharset::system), c.bytes);
+    }
 }
 
 TEST(PlatformPath, JoinsTheCurrentDirectoryAndTheName)

@@ -1,5 +1,5 @@
-// The Windows platform layer: conversion to the ANSI code page and to
-// UTF-8, names beyond the code page, full paths, the wide directory search
+// The Windows platform layer: conversion to the ANSI code page (1252, or
+// UTF-8) and 8-bit text read in it, names beyond the code page, full paths, the wide directory search
 // with its attribute bits, files known by
 // volume and index, and what is particular to a sheet written here (text
 // mode, the hidden mark, device names); tests/platform/sheet_test.cpp has
@@ -22,72 +22,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Win32Text, ConvertsToCodePage1252)
+TEST(Win32Text, ConvertsToCodePage1252WithItsBestFit)
 {
     if (GetACP() != 1252)
         GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
     struct Case {
         const char* name;
-        std::vector<uint16_t> units;
+        std::string utf8;
         std::string text;
     };
     const Case cases[] = {
-        {"ascii", {'S', 'o', 'n', 'g', 0}, "Song"},
-        {"latin and euro", {'C', 'a', 'f', 0xE9, ' ', 0x20AC, 0}, "Caf\xE9 \x80"},
-        {"letters the page lacks", {0x6771, 0x4EAC, 0}, "??"},
-        {"lone surrogate", {'a', 0xD800, 'b', 0}, "a?b"},
+        {"ascii", "Song", "Song"},
+        {"latin and euro", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80"},
+        {"letters the page lacks", "\xE6\x9D\xB1\xE4\xBA\xAC", "??"},
         // The page has no emoji; a pair stays one character, one "?".
-        {"surrogate pair", {'a', 0xD83C, 0xDFB5, 'b', 0}, "a?b"},
-        {"two pairs", {0xD83C, 0xDFB5, 0xD83D, 0xDE00, 0}, "??"},
-        {"stops at nul", {'a', 0, 'b', 0}, "a"},
-        {"empty", {0}, ""},
+        {"beyond 16 bits", "a\xF0\x9F\x8E\xB5" "b", "a?b"},
+        {"two beyond 16 bits", "\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80", "??"},
+        // What the page lacks, its best fit where it has one.
+        {"best fit", "T\xC5\x8Dky\xC5\x8D", "Tokyo"},
+        {"best fit and ?", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "O\xB5??a"},
+        {"empty", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(convert_to_code_page(c.units.data(), c.units.size(), SheetCharset::system, out), 0);
+        convert_to_charset(c.utf8, SheetCharset::system, out);
         EXPECT_EQ(out, c.text);
+        convert_to_charset(c.utf8, SheetCharset::utf8, out);
+        EXPECT_EQ(out, c.utf8);
     }
 }
 
-// What the page lacks, its best fit where it has one; a UTF-8 sheet keeps all.
-TEST(Win32Text, BestFitInTheCodePageAndEverythingInUtf8)
-{
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
-    const std::vector<uint16_t> tokyo = {'T', 0x14D, 'k', 'y', 0x14D, 0};
-    const std::vector<uint16_t> omega = {0x3A9, 0x3BC, 0x3AD, 0x3B3, 0x3B1, 0};
-    std::string out;
-    EXPECT_EQ(convert_to_code_page(tokyo.data(), tokyo.size(), SheetCharset::system, out), 0);
-    EXPECT_EQ(out, "Tokyo");
-    EXPECT_EQ(convert_to_code_page(omega.data(), omega.size(), SheetCharset::system, out), 0);
-    EXPECT_EQ(out, "O\xB5??a");
-    EXPECT_EQ(convert_to_code_page(tokyo.data(), tokyo.size(), SheetCharset::utf8, out), 0);
-    EXPECT_EQ(out, "T\xC5\x8Dky\xC5\x8D");
-}
-
-// The ANSI code page is the 8-bit convention here: its sheets keep such
-// bytes; a UTF-8 sheet keeps UTF-8 and converts the rest from the page.
-TEST(Win32Text, EightBitTextIsKeptOrTakenFromTheCodePage)
+// The ANSI code page is the 8-bit set here: all of it, the bytes 1252
+// leaves undefined included, which come back to the same bytes.
+TEST(Win32Text, EightBitTextIsInTheCodePage)
 {
     if (GetACP() != 1252)
         GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
     struct Case {
         const char* name;
-        std::string bytes, system, utf8;
+        std::string bytes, utf8;
     } cases[] = {
-        {"ascii", "Song", "Song", "Song"},
-        {"code page 1252", "Caf\xE9 \x80", "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC"},
-        {"utf-8", "Caf\xC3\xA9", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"ascii", "Song", "Song"},
+        {"code page 1252", "Caf\xE9 \x80\x93", "Caf\xC3\xA9 \xE2\x82\xAC\xE2\x80\x9C"},
+        {"undefined in 1252", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
-        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::system, out), 0);
-        EXPECT_EQ(out, c.system);
-        EXPECT_EQ(convert_8bit_text(c.bytes, SheetCharset::utf8, out), 0);
+        EXPECT_TRUE(decode_system_8bit(c.bytes, out));
         EXPECT_EQ(out, c.utf8);
+        std::string back;
+        convert_to_charset(out, SheetCharset::system, back);
+        EXPECT_EQ(back, c.bytes);
     }
+}
+
+// Where the ANSI code page is UTF-8 (65001), the system's sheets and
+// messages are UTF-8 in every respect, as --utf8 makes them: nothing
+// becomes "?", and 8-bit text has no code page of its own to be read in.
+TEST(Win32Text, Utf8CodePageKeepsEveryCharacter)
+{
+    if (GetACP() != CP_UTF8)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not UTF-8";
+    const std::string text = "Smile \xF0\x9F\x98\x80 \xF0\xA0\x80\x8B T\xC5\x8Dky\xC5\x8D";
+    std::string out;
+    convert_to_charset(text, SheetCharset::system, out);
+    EXPECT_EQ(out, text);
+    out = "untouched";
+    EXPECT_FALSE(decode_system_8bit("Caf\xE9", out));
+    EXPECT_EQ(out, "untouched");
+    const std::string name = "03 \xF0\x9F\x98\x80 \xE6\x97\xA5.mpc";
+    EXPECT_TRUE(name_fits_system_charset(name));
+    EXPECT_EQ(name_in_charset(name, SheetCharset::system), name);
+    EXPECT_EQ(shown_name(name), name);
+    EXPECT_EQ(shown_name("a\nb \xED\xA0\x80.mpc"), "a?b ?.mpc");
 }
 
 // Names are UTF-8 here. A name fits the code page only when it comes back
@@ -117,6 +126,10 @@ TEST(Win32Names, FitTheCodePageOnlyExactly)
             EXPECT_EQ(name_in_charset(c.utf8, SheetCharset::system), c.in_code_page);
         }
     }
+    // A message is one line, whatever a name holds; the sheet names the file.
+    const std::string controls = "a\nb\rc\td\x7F\x1B\xC3\xA9.mpc";
+    EXPECT_EQ(shown_name(controls), "a?b?c?d??\xE9.mpc");
+    EXPECT_EQ(name_in_charset(controls, SheetCharset::system), "a\nb\rc\td\x7F\x1B\xE9.mpc");
 }
 
 class Win32Directory : public fixture::ScratchDirectory {

@@ -34,6 +34,8 @@ class ApeTagRead : public testing::TestWithParam<ApeCase> {};
 
 TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
 {
+    if (!fixture::use_windows_1252_for_8bit_text())
+        GTEST_SKIP() << "8-bit text is read in another code page here";
     const ApeCase& c = GetParam();
     const Bytes file = fixture::join({Bytes(c.audio, 0x55), fixture::ape_tag(c.tag)});
     // The same tag read where it ends the file, and where an ID3v1 block
@@ -82,18 +84,21 @@ const ApeCase kApeCases[] = {
     // The shortcut then points at the empty text.
     {"v2_first_byte_nul_gives_empty_value", {.items = {{"Title", "\0abc"s}}}, 0, {{"Title", ""}}},
     {"v1_first_byte_nul_gives_empty_value", {.items = {{"Title", "\0abc"s}}, .version = 1000}, 0, {{"Title", ""}}},
-    {"v2_overlong_nul_gives_empty_value", {.items = {{"Title", "\xC0\x80" "abc"}}}, 0, {{"Title", ""}}},
+    // Text that is not UTF-8 is 8-bit text in either version: an overlong
+    // NUL is no NUL, and no value is cut short or fails the tag.
+    {"v2_overlong_nul_read_as_8bit_text", {.items = {{"Title", "\xC0\x80" "abc"}}}, 0,
+     {{"Title", "\xC3\x80\xE2\x82\xAC" "abc"}}},
     {"v2_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}, kArtist}}, 0,
      {{"Title", "One"}, {"Artist", "Ann"}}},
     {"v1_two_texts_keep_first", {.items = {{"Title", "One\0Two"s}}, .version = 1000}, 0, {{"Title", "One"}}},
     {"v1_taken_as_8bit_text", {.items = {{"Title", "Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!"}}, .version = 1000}, 0,
-     {{"Title", fixture::eight_bit("Caf\xE9 \xC3\xA9 \xF0\x9F\x8E\xB5 \xC0\x80!")}}},
-    {"v2_character_beyond_unicode_becomes_question_mark", {.items = {{"Title", "a\xF8\x88\x80\x80\x80z"}}}, 0,
-     {{"Title", "a?z"}}},
-    {"v2_cut_sequence_dropped", {.items = {{"Title", "Caf\xE9"}}}, 0, {{"Title", "Caf"}}},
-    // A value that decodes to nothing fails the tag; what came before stays.
-    {"v2_lone_lead_byte_fails", {.items = {kArtist, {"Title", "\xE9"}, kAlbum}}, -1, {{"Artist", "Ann"}}},
-    {"v2_broken_first_character_fails", {.items = {{"Title", "\xE9t"}}}, -1, {}},
+     {{"Title", "Caf\xC3\xA9 \xC3\x83\xC2\xA9 \xC3\xB0\xC5\xB8\xC5\xBD\xC2\xB5 \xC3\x80\xE2\x82\xAC!"}}},
+    {"v2_five_byte_form_read_as_8bit_text", {.items = {{"Title", "a\xF8\x88\x80\x80\x80z"}}}, 0,
+     {{"Title", "a\xC3\xB8\xCB\x86\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xACz"}}},
+    {"v2_latin1_read_as_8bit_text", {.items = {{"Title", "Caf\xE9"}}}, 0, {{"Title", "Caf\xC3\xA9"}}},
+    {"v2_lone_lead_byte_read_as_8bit_text", {.items = {kArtist, {"Title", "\xE9"}, kAlbum}}, 0,
+     {{"Artist", "Ann"}, {"Title", "\xC3\xA9"}, {"Album", "Road Songs"}}},
+    {"v2_broken_first_character_read_as_8bit_text", {.items = {{"Title", "\xE9t"}}}, 0, {{"Title", "\xC3\xA9t"}}},
     {"version_3000_damaged", {.items = {kTitle}, .version = 3000}, -1, {}},
     {"version_0_damaged", {.items = {kTitle}, .version = 0}, -1, {}},
     {"tag_size_31_damaged", {.items = {}, .size = 31}, -1, {}},
@@ -125,21 +130,31 @@ const ApeCase kApeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ApeTagRead, testing::ValuesIn(kApeCases),
                          [](const testing::TestParamInfo<ApeCase>& info) { return std::string(info.param.name); });
 
-TEST(ApeTagUtf8, Version2ValuesAreDecodedAndVersion1ValuesAreEightBitText)
+// APE 2.0 values are UTF-8 by their format, APE 1.0 values 8-bit text; both
+// are read by one rule, so the version makes no difference to a value.
+TEST(ApeTagText, BothVersionsReadByOneRule)
 {
-    if (!fixture::use_utf8_output())
-        GTEST_SKIP() << "converted text is not UTF-8 on this system";
-    // The overlong "A" tells a converted value from a copied one.
-    const std::string text = "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC1\x81";
-    for (const uint32_t version : {1000u, 2000u}) {
-        SCOPED_TRACE(version);
-        const Bytes file = fixture::ape_tag({.items = {{"Title", text}}, .version = version});
-        ByteSource source = make_memory_source(file);
-        TextArena texts;
-        TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
-        EXPECT_EQ(fixture::items_of(tags),
-                  (ItemList{{"Title", version == 2000 ? "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 A" : fixture::eight_bit(text)}}));
+    if (!fixture::use_windows_1252_for_8bit_text())
+        GTEST_SKIP() << "8-bit text is read in another code page here";
+    const struct Case {
+        const char* name;
+        std::string value, text;
+    } cases[] = {
+        {"utf-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+        // One overlong "A" makes the whole value 8-bit text.
+        {"not utf-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC1\x81",
+         "Caf\xC3\x83\xC2\xA9 \xC3\xA2\xE2\x80\x9A\xC2\xAC \xC3\xB0\xC5\xB8\xC5\xBD\xC2\xB5 \xC3\x81\xC2\x81"},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t version : {1000u, 2000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            const Bytes file = fixture::ape_tag({.items = {{"Title", c.value}}, .version = version});
+            ByteSource source = make_memory_source(file);
+            TextArena texts;
+            TagSet tags(texts);
+            EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
+            EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", c.text}}));
+        }
     }
 }
 

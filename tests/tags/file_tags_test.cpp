@@ -121,8 +121,8 @@ TEST(FileTags, AnApeTagBeforeAnId3v1BlockTakesPrecedence)
         {"APE tag reaching before the file's start",
          fixture::join({fixture::ape_tag({.items = {{"Title", "x"}}, .size = 4000}), id3}), -1, id3_items},
     };
-    if (!fixture::use_utf8_output())
-        GTEST_SKIP() << "converted text is not UTF-8 on this system";
+    if (!fixture::use_windows_1252_for_8bit_text())
+        GTEST_SKIP() << "8-bit text is read in another code page here";
     for (const Case& c : cases)
         expect_read(c);
 }
@@ -131,7 +131,7 @@ TEST(FileTags, StartsFromAnEmptySet)
 {
     TextArena texts;
     TagSet tags(texts);
-    ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0, false), 0);
+    ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0), 0);
     const Bytes file = fixture::id3v1_block({.title = "Fresh"});
     ByteSource source = make_memory_source(file);
     EXPECT_EQ(read_all_tags(source, tags), 0);

@@ -205,23 +205,15 @@ inline std::string misplaced_shortcut(const TagSet& tags)
     return "";
 }
 
-// Makes converted values come out as UTF-8 where the tests can choose the
-// character set (POSIX: the locale), so that they can be compared byte for
-// byte with the UTF-8 they came from. Windows converts to the ANSI code page
-// the system was set up with; there the answer says whether it is UTF-8.
-// What 8-bit tag text (ID3v1, APE 1.0) becomes in the system's sheets: the
-// readers must hand such text on as 8-bit, never decode it as UTF-8.
-inline std::string eight_bit(const std::string& bytes)
-{
-    std::string text;
-    convert_8bit_text(bytes, SheetCharset::system, text);
-    return text;
-}
-
-inline bool use_utf8_output()
+// Makes 8-bit text that is not UTF-8 read as Windows-1252, so that the
+// tests can name the UTF-8 it becomes: on POSIX a UTF-8 locale, whose users
+// have no 8-bit set of their own; on Windows the ANSI code page decides,
+// and the answer says whether it is 1252 (or UTF-8, which leaves 8-bit text
+// to the same rule).
+inline bool use_windows_1252_for_8bit_text()
 {
 #ifdef _WIN32
-    return GetACP() == 65001;
+    return GetACP() == 1252 || GetACP() == 65001;
 #else
     setenv("LC_ALL", "C.UTF-8", 1);
     init_platform();

@@ -1,72 +1,107 @@
-// The forgiving UTF-8 decoder of APE 2.0 values.
+// The rule tag text is read by: UTF-8 where it is well-formed, else 8-bit
+// text (Windows-1252 where the system has no 8-bit set of its own), and a
+// UTF-8 text that a full field cut in two.
 #include "tags/utf8.hpp"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
-#include <vector>
+
+#include "tags/tag_bytes.hpp"
 
 namespace {
 
-using namespace std::string_literals;
-
-struct DecodeCase {
-    const char* name;
-    std::string bytes;  // may run on past `length`, to catch reads beyond the end
-    int length;         // negative: no end but a decoded NUL or a broken sequence
-    std::vector<uint16_t> units;
-};
-
-// Test names carry the case; printing the bytes would only add noise.
-void PrintTo(const DecodeCase& c, std::ostream* out)
+TEST(Windows1252, ReadsTheCharactersOf0x80To0x9FAndLatin1Elsewhere)
 {
-    *out << c.name;
+    // Every byte of 0x80-0x9F in order; the five that 1252 leaves undefined
+    // stay the control characters of Latin-1.
+    std::string high;
+    for (int byte = 0x80; byte < 0xA0; ++byte)
+        high += static_cast<char>(byte);
+    const std::string expected =
+        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"0x80 to 0x9F", high, expected},
+        {"ascii", "Song 7\t~\x7F", "Song 7\t~\x7F"},
+        {"latin-1 above 0x9F", "\xA0\xA9\xC3\xE9\xFF", "\u00A0\u00A9\u00C3\u00E9\u00FF"},
+        {"an apostrophe in a word", "Don\x92t", "Don\u2019t"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "kept ";
+        append_windows_1252(c.bytes, out);
+        EXPECT_EQ(out, "kept " + c.text);
+    }
 }
 
-class Utf8Decode : public testing::TestWithParam<DecodeCase> {};
-
-TEST_P(Utf8Decode, StoresTheUnitsAndCountsThem)
+TEST(TagText, Utf8WhereWellFormedElseEightBitText)
 {
-    const DecodeCase& c = GetParam();
-    std::vector<uint16_t> units(c.bytes.size() + 1, 0xBEEF);
-    const int count = decode_utf8(reinterpret_cast<const uint8_t*>(c.bytes.data()), units.data(), c.length);
-    ASSERT_EQ(count, static_cast<int>(c.units.size()));
-    units.resize(static_cast<size_t>(count));
-    EXPECT_EQ(units, c.units);
+    if (!fixture::use_windows_1252_for_8bit_text())
+        GTEST_SKIP() << "8-bit text is read in another code page here";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"ascii", "Song", "Song"},
+        {"utf-8", "Caf\u00E9 \u6771\u4EAC \U0001F600", "Caf\u00E9 \u6771\u4EAC \U0001F600"},
+        {"latin-1", "Caf\xE9", "Caf\u00E9"},
+        {"windows-1252 quotes", "\x93Q\x94 \x80", "\u201CQ\u201D \u20AC"},
+        // UTF-8 in text that is not UTF-8 as a whole: each byte a letter.
+        {"utf-8 among latin-1", "\xC3\xA9t\xE9", "\u00C3\u00A9t\u00E9"},
+        {"cut short", "Caf\xC3", "Caf\u00C3"},
+        {"stray continuation", "a\xBF", "a\u00BF"},
+        {"overlong", "\xC1\x81", "\u00C1\u0081"},
+        {"surrogate", "\xED\xA0\x80", "\u00ED\u00A0\u20AC"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "stale";
+        decode_tag_text(c.bytes, out);
+        EXPECT_EQ(out, c.text);
+    }
 }
 
-const DecodeCase kDecodeCases[] = {
-    {"ascii", "Song", 4, {'S', 'o', 'n', 'g'}},
-    {"empty", "", 0, {}},
-    {"length_ends_the_input", "abc", 2, {'a', 'b'}},
-    {"two_byte", "Caf\xC3\xA9", 5, {'C', 'a', 'f', 0xE9}},
-    {"three_byte", "\xE2\x82\xAC!", 4, {0x20AC, '!'}},
-    {"four_byte_becomes_surrogate_pair", "a\xF0\x9F\x8E\xB5z", 6, {'a', 0xD83C, 0xDFB5, 'z'}},
-    {"first_beyond_16_bits", "\xF0\x90\x80\x80", 4, {0xD800, 0xDC00}},
-    {"last_of_unicode", "\xF4\x8F\xBF\xBF", 4, {0xDBFF, 0xDFFF}},
-    {"beyond_unicode_becomes_question_mark", "\xF4\x90\x80\x80z", 5, {'?', 'z'}},
-    {"truncated_four_byte_dropped", "a\xF0\x9F\x8E", 4, {'a'}},
-    {"five_byte_becomes_question_mark", "\xF8\x88\x80\x80\x80z", 6, {'?', 'z'}},
-    {"six_byte_becomes_question_mark", "\xFC\x84\x80\x80\x80\x80z", 7, {'?', 'z'}},
-    {"surrogate_value_unchecked", "\xED\xA0\x80", 3, {0xD800}},
-    {"overlong_form_unchecked", "\xC1\x81", 2, {'A'}},
-    {"stray_continuation_passed_over", "a\x80\xBF" "b", 4, {'a', 'b'}},
-    {"fe_ff_passed_over", "a\xFE\xFF" "b", 4, {'a', 'b'}},
-    {"truncated_at_end_dropped", "ab\xE2\x82", 4, {'a', 'b'}},
-    // The byte after the end would complete the character; it must not be read.
-    {"truncated_by_length_dropped", "ab\xC3\xA9", 3, {'a', 'b'}},
-    {"broken_sequence_stops", "a\xE2x" "bc", 5, {'a'}},
-    {"broken_in_last_byte_stops", "a\xE2\x82x" "b", 5, {'a'}},
-    {"decoded_nul_stops_and_counts", "a\0b"s, 3, {'a', 0}},
-    {"overlong_nul_stops_and_counts", "\xC0\x80" "abc", 5, {0}},
-    {"negative_length_runs_to_nul", "ab\0cd"s, -1, {'a', 'b', 0}},
-    {"negative_length_stops_at_broken_sequence", "ab\xC3x\0"s, -1, {'a', 'b'}},
-    {"negative_length_passes_stray_bytes", "\x80\xFF" "a\0"s, -1, {'a', 0}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decode, testing::ValuesIn(kDecodeCases),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+TEST(TagText, DropsTheCharacterAFullFieldCutInTwo)
+{
+    const std::string cjk = "\u6771\u4EAC";      // three bytes each
+    const std::string emoji = "\U0001F600";      // four bytes
+    struct Case {
+        const char* name;
+        std::string field;
+        size_t kept;
+    } cases[] = {
+        {"a three-byte character, one byte left", cjk + cjk.substr(0, 1), 6},
+        {"a three-byte character, two bytes left", "x" + cjk + cjk.substr(0, 2), 7},
+        {"a two-byte character", "Zo\u00EB Caf\xC3", 8},
+        {"a four-byte character, three bytes left", cjk + emoji.substr(0, 3), 6},
+        {"well-formed", "Zo\u00EB" + cjk, 10},
+        {"plain ascii", "Song", 4},
+        {"empty", "", 0},
+        // Latin-1 text whose one accented letter ends the field stays whole:
+        // without a character beyond ASCII before it, é is no cut UTF-8.
+        {"latin-1 letter at the end of ascii", "Ce soir au caf\xE9", 15},
+        {"latin-1 elsewhere", "D\xE9j\xE0 " + cjk.substr(0, 2), 7},
+        {"a byte no sequence starts with", "Zo\u00EB \xC0", 6},
+        {"beyond 0xF4", "Zo\u00EB \xF5\x80", 7},
+        {"overlong start", "Zo\u00EB \xE0\x80", 7},
+        {"surrogate start", "Zo\u00EB \xED\xA0", 7},
+        {"beyond U+10FFFF start", "Zo\u00EB \xF4\x90", 7},
+        {"continuation bytes alone", "Zo\u00EB\x80\x80", 6},
+        {"a lead byte broken by another", "Zo\u00EB \xE6\xE6", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(length_without_cut_character(c.field), c.kept);
+    }
+}
 
 TEST(Utf8Le32, ReadsLittleEndianUnsigned)
 {
