@@ -6,11 +6,12 @@
 // a closed pipe under some shells) stay ignored. Faults of the program's
 // own (SIGSEGV, SIGABRT and the like) are left to their defaults.
 //
-// Worker threads take no stop signal: the main thread handles each one for
-// all. The handler cannot take a lock, so each thread's slot says whether
-// the thread is between creating or moving its name and recording that
-// ("busy"); the handler first says it is stopping, then waits for every
-// busy slot and removes the names recorded. A thread that finds the run
+// Worker threads take no stop signal but SIGXFSZ, which the system sends
+// to the thread whose write outgrew the limit: the main thread handles
+// every other one for all. The handler cannot take a lock, so each
+// thread's slot says whether the thread is between creating or moving its
+// name and recording that ("busy"); the handler first says it is stopping,
+// then waits for every busy slot and removes the names recorded. A thread that finds the run
 // stopping when it wants to start such a step waits for the end instead.
 #include <pthread.h>
 #include <signal.h>
@@ -142,8 +143,12 @@ Workers::~Workers()
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
 {
     watch_for_stops();
-    // New threads start with the mask of the thread that makes them.
-    const sigset_t set = stop_signals();
+    // New threads start with the mask of the thread that makes them. A
+    // sheet that outgrows the file size limit sends SIGXFSZ to the thread
+    // that writes it, and nowhere else: a worker takes that one itself, so
+    // that it ends the run as it ends a run of one album.
+    sigset_t set = stop_signals();
+    sigdelset(&set, SIGXFSZ);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &set, &previous);
     int result = 0;
