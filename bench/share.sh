@@ -88,7 +88,7 @@ printf '%s\t%s\n' recursive '`velumir --recursive`' jobs1 '`velumir --recursive 
 # An older velumir takes `--jobs=1` for a sheet's name: ask its help, in a
 # directory where it could write nothing that matters.
 mkdir -p "$build/scratch"
-if (cd "$build/scratch" && "$velumir" --help | grep -q -- --jobs); then
+if [[ $(cd "$build/scratch" && "$velumir" --help) == *--jobs* ]]; then
     velumirs=(recursive jobs1)
     serial=jobs1
 else
