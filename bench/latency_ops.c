@@ -26,14 +26,20 @@ static const char* rel(const char* path)
 
 static void* lfs_init(struct fuse_conn_info* conn, struct fuse_config* cfg)
 {
+    /* A listing is names alone; each file's attributes cost requests of
+     * their own, as nothing is cached. */
     conn->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
+    /* Look-ups in one directory overlap, as on a server. */
     conn->want |= conn->capable & FUSE_CAP_PARALLEL_DIROPS;
+    /* The source's inode numbers: a sheet replaced shows a new one. */
     cfg->use_ino = 1;
     cfg->entry_timeout = 0;
     cfg->attr_timeout = 0;
     cfg->negative_timeout = 0;
     cfg->direct_io = 1;
     cfg->kernel_cache = 0;
+    /* Each open file holds a descriptor of the source: a file removed or
+     * replaced while open needs no hidden name to stay readable. */
     cfg->hard_remove = 1;
     return NULL;
 }

@@ -23,7 +23,8 @@
 #   VELUMIR_SHARE_BUILD    build directory (default: build/share)
 #   VELUMIR_SHARE_ALBUMS   where the libraries go, on a disk-backed file
 #                          system (default: the build directory's albums/)
-#   VELUMIR_SHARE_COUNT    albums of 12 files on the share (default: 200)
+#   VELUMIR_SHARE_COUNT    albums of 12 files on the share (default: 200;
+#                          0: no runs on the share)
 #   VELUMIR_SHARE_DELAYS   waits per request in microseconds
 #                          (default: "200 1000 5000")
 #   VELUMIR_SHARE_RERUN_DELAYS  the waits at which reruns are timed
@@ -87,7 +88,7 @@ printf '%s\t%s\n' recursive '`velumir --recursive`' jobs1 '`velumir --recursive 
 # An older velumir takes `--jobs=1` for a sheet's name: ask its help, in a
 # directory where it could write nothing that matters.
 mkdir -p "$build/scratch"
-if (cd "$build/scratch" && "$velumir" --help | grep -q -- --jobs); then
+if [[ $(cd "$build/scratch" && "$velumir" --help) == *--jobs* ]]; then
     velumirs=(recursive jobs1)
     serial=jobs1
 else
@@ -191,22 +192,24 @@ run_case() {  # case where kind(first|rerun) run-in library albums prepare names
     cd "$root"
 }
 
-share=$albums/share-$count
-echo "== the share's library ($count albums, in $share)"
-make_library "$share" "$count"
-make_reference "$share" "$count"
-reset_share="$python $library_py reset $share"
-for delay in $delays; do
-    where="share, $(awk "BEGIN { print $delay / 1000 }") ms"
-    echo "== $where"
-    mount_share "$share" "$delay"
-    run_case "share-$delay" "$where" first "$mnt" "$share" "$count" "$reset_share" \
-        "${velumirs[@]}" floor-many floor-serial
-    if [[ " $rerun_delays " == *" $delay "* ]]; then
-        run_case "share-$delay-rerun" "$where" rerun "$mnt" "$share" "$count" "" "${velumirs[@]}"
-    fi
-    unmount
-done
+if ((count > 0)); then
+    share=$albums/share-$count
+    echo "== the share's library ($count albums, in $share)"
+    make_library "$share" "$count"
+    make_reference "$share" "$count"
+    reset_share="$python $library_py reset $share"
+    for delay in $delays; do
+        where="share, $(awk "BEGIN { print $delay / 1000 }") ms"
+        echo "== $where"
+        mount_share "$share" "$delay"
+        run_case "share-$delay" "$where" first "$mnt" "$share" "$count" "$reset_share" \
+            "${velumirs[@]}" floor-many floor-serial
+        if [[ " $rerun_delays " == *" $delay "* ]]; then
+            run_case "share-$delay-rerun" "$where" rerun "$mnt" "$share" "$count" "" "${velumirs[@]}"
+        fi
+        unmount
+    done
+fi
 
 if ((local_count > 0)); then
     library=$albums/library-$local_count
