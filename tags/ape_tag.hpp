@@ -10,7 +10,8 @@
 //   .. value size bytes of value
 // APE 2.0 values are UTF-8 and converted to the system's character set;
 // APE 1.0 values are taken byte for byte. Items with an empty key or value
-// are passed over; no flag other than bit 1 is looked at.
+// are passed over; no flag other than bit 1 is looked at. A value keeps only
+// its text before its first NUL, and is read no further than that NUL.
 //
 // The tag ends a file, or comes right before an ID3v1 block that ends it
 // (file_tags.hpp decides where to look). Quirks of real tags: the item count
