@@ -118,6 +118,12 @@ def report(results, albums, docs, inputs):
         *growth, "",
         "Runs of empty items against an ordinary tag of the same size:", "",
         *versus, "",
+        "What keeps each in bounds: a run of empty items is looked for in the bytes already held before "
+        "more is fetched; the arena's list of chunks grows by doubling (the chunks, one for each value over "
+        "16 KiB, hold the kept text itself, so what time remains is mostly the kernel's for those pages); "
+        "a value is read only up to its first NUL, in steps of 1 MiB. A large value's peak is its text "
+        "before that NUL, that text converted to UTF-8 (taken over by the arena, not copied), and the "
+        "sheet's line that holds it.", "",
         "| | |", "|---|---|",
         *(f"| {k} | {v} |" for k, v in machine(albums, results) if not k.startswith(("hyperfine", "Python"))),
         "",
