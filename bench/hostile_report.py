@@ -40,18 +40,19 @@ def size_label(kind, size):
 
 
 def measured(results, program, kind, size):
-    """(median wall seconds, median peak RSS in KiB) over the runs, or None."""
-    walls, peaks = [], []
+    """Medians over the runs of (wall seconds, CPU seconds, peak RSS in KiB),
+    or None."""
+    runs = []
     for path in glob.glob(os.path.join(results, f"time-{program}-{kind}-{size}-*.txt")):
         with open(path) as f:
             text = f.read()
-        clock = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", text).group(1)
-        seconds = 0.0
-        for part in clock.split(":"):
-            seconds = seconds * 60 + float(part)
-        walls.append(seconds)
-        peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)))
-    return (statistics.median(walls), statistics.median(peaks)) if walls else None
+        field = lambda name: re.search(re.escape(name) + r": (\S+)", text).group(1)  # noqa: E731
+        wall = 0.0
+        for part in field("Elapsed (wall clock) time (h:mm:ss or m:ss)").split(":"):
+            wall = wall * 60 + float(part)
+        cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
+        runs.append((wall, cpu, int(field("Maximum resident set size (kbytes)"))))
+    return tuple(statistics.median(r[i] for r in runs) for i in range(3)) if runs else None
 
 
 def seconds(value):
@@ -66,37 +67,34 @@ def ratio(a, b):
     return f"×{b / a:.2f}" if a > 0 else "–"
 
 
-def cells(figures, programs, pick, show):
-    return [show(pick(figures[p])) if figures.get(p) else "–" for p in programs]
-
-
 def report(results, albums, docs, inputs):
     programs = ["before", "after"] if glob.glob(os.path.join(results, "time-before-*")) else ["after"]
     pairs = {}
     for kind, size in inputs:
         pairs.setdefault(kind, []).append(size)
     figures = {(k, s): {p: measured(results, p, k, s) for p in programs} for k, s in inputs}
-    heads = [f"{what} {p}" if len(programs) > 1 else what for what in ("Time", "Peak RSS") for p in programs]
+    whats = ("Time", "CPU", "Peak RSS")
+    shows = (seconds, seconds, mib)
+    heads = [f"{what} {p}" if len(programs) > 1 else what for what in whats for p in programs]
     rows = ["| Input | Size | " + " | ".join(heads) + " |", "|---|---|" + "---:|" * len(heads)]
     for kind, size in inputs:
         f = figures[(kind, size)]
-        rows.append(f"| {KINDS[kind][0]} | {size_label(kind, size)} | " +
-                    " | ".join(cells(f, programs, lambda m: m[0], seconds) +
-                               cells(f, programs, lambda m: m[1], mib)) + " |")
+        rows.append(f"| {KINDS[kind][0]} | {size_label(kind, size)} | " + " | ".join(
+            show(f[p][i]) if f.get(p) else "–" for i, show in enumerate(shows) for p in programs) + " |")
     growth = ["| Input | " + " | ".join(heads) + " |", "|---|" + "---:|" * len(heads)]
     for kind, (small, large) in pairs.items():
         a, b = figures[(kind, small)], figures[(kind, large)]
         both = [p for p in programs if a.get(p) and b.get(p)]
         growth.append(f"| {KINDS[kind][0]} | " + " | ".join(
-            [ratio(a[p][0], b[p][0]) if p in both else "–" for p in programs] +
-            [ratio(a[p][1], b[p][1]) if p in both else "–" for p in programs]) + " |")
+            ratio(a[p][i], b[p][i]) if p in both else "–" for i in range(len(whats)) for p in programs) + " |")
     versus = []
     for size in pairs.get("empty-runs", []):
         empty, plain = figures.get(("empty-runs", size)), figures.get(("ordinary", size))
         if plain:
             versus.append(f"- {size} MiB: " + "; ".join(
                 f"{p} {empty[p][0] / plain[p][0]:.1f} times as long ({seconds(empty[p][0])} against "
-                f"{seconds(plain[p][0])})" for p in programs if empty.get(p) and plain.get(p)))
+                f"{seconds(plain[p][0])}; CPU {seconds(empty[p][1])} against {seconds(plain[p][1])})"
+                for p in programs if empty.get(p) and plain.get(p)))
     baseline = ""
     if len(programs) > 1:
         with open(os.path.join(results, "baseline.txt")) as f:
@@ -112,15 +110,22 @@ def report(results, albums, docs, inputs):
         "twice the first (`bench/make_hostile.py`). A file downloaded from anywhere should cost no more time "
         "or memory than its size: every figure should at most double with the input. Measured by "
         f"`bench/hostile.sh` on {datetime.date.today().isoformat()} with `/usr/bin/time -v`, the median of "
-        f"{runs} runs each, with the input in the page cache. {baseline}", "",
+        f"{runs} runs each, with the input in the page cache. Time is wall time; CPU is user + system "
+        f"time, which a machine shared with other work disturbs much less. {baseline}".rstrip(), "",
         *(f"- {name}: {what}." for name, what in KINDS.values()), "",
         *rows, "",
         "Growth from the first size to the second (twice the input):", "",
         *growth, "",
         "Runs of empty items against an ordinary tag of the same size:", "",
         *versus, "",
+        "What keeps each in bounds: a run of empty items is looked for in the bytes already held before "
+        "more is fetched; the arena's list of chunks grows by doubling (the chunks, one for each value over "
+        "16 KiB, hold the kept text itself, so what time remains is mostly the kernel's for those pages); "
+        "a value is read only up to its first NUL, in steps of 1 MiB. A large value's peak is its text "
+        "before that NUL, that text converted to UTF-8 (taken over by the arena, not copied), and the "
+        "sheet's line that holds it.", "",
         "| | |", "|---|---|",
-        *(f"| {k} | {v} |" for k, v in machine(albums, results) if k.split()[0] not in ("hyperfine", "Python")),
+        *(f"| {k} | {v} |" for k, v in machine(albums, results) if not k.startswith(("hyperfine", "Python"))),
         "",
         "`bench/hostile.sh` ran, in this order:", "",
         "```", commands, "```",

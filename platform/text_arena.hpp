@@ -46,8 +46,8 @@ public:
     // A NUL-terminated text with the bytes of `text`: a copy, or for a
     // large text its own storage, taken over. A value converted from a
     // large tag item then exists once rather than twice: a 256 MiB Latin-1
-    // value (512 MiB in UTF-8) peaks at 1.05 GB instead of 1.32 GB
-    // (bench/hostile.sh).
+    // value (512 MiB in UTF-8) peaks at 1,030 MiB instead of 1,286 MiB
+    // (bench/hostile.sh, peak RSS).
     const char* keep(std::string&& text);
 
     // Releases every chunk; all that was carved from them goes with it.

@@ -12,6 +12,8 @@
 // values are UTF-8 but for those old taggers wrote in their code page, and
 // APE 1.0 values are 8-bit text that names no character set. Items with an
 // empty key or value are passed over; no flag other than bit 1 is looked at.
+// A value keeps only its text before its first NUL, and is read no further
+// than that NUL.
 //
 // The tag ends a file, or comes right before an ID3v1 block that ends it
 // (file_tags.hpp decides where to look). Quirks of real tags: the item count

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +56,29 @@ TEST(TextArena, CopiesAreNulTerminatedAndSurviveLaterCopies)
     EXPECT_EQ(std::string(word, 13), std::string("Title\0hidden\0", 13));
     EXPECT_EQ(big, long_text);
     EXPECT_STREQ(after, "after");
+}
+
+TEST(TextArena, KeptTextsSurviveLaterOnesAndLargeOnesAreNotCopied)
+{
+    constexpr size_t kLarge = size_t{4} << 20;  // far beyond any chunk
+    TextArena arena;
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (int round = 0; round < 3; ++round) {
+        for (const size_t size : {size_t{0}, size_t{5}, size_t{70000}, kLarge, kLarge + 3}) {
+            std::string text(size, static_cast<char>('a' + kept.size() % 26));
+            std::string expected = text;
+            const char* storage = text.data();
+            const char* out = arena.keep(std::move(text));
+            if (size >= kLarge) {
+                EXPECT_EQ(out, storage) << "a text of " << size << " bytes was copied";
+            }
+            kept.emplace_back(out, std::move(expected));
+        }
+    }
+    for (const auto& [out, expected] : kept) {
+        ASSERT_TRUE(std::string_view(out, expected.size()) == expected) << expected.size();
+        EXPECT_EQ(out[expected.size()], '\0');
+    }
 }
 
 TEST(TextArena, ContainersGrowInItAndItServesAgainAfterRelease)

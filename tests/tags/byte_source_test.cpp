@@ -91,6 +91,37 @@ TEST(ByteSourceWindow, FailsWhenTheReadFailsOrFallsShort)
     EXPECT_EQ(source_bytes(source, 19500, 16, out), 0);
 }
 
+TEST(ByteSourceAhead, ServesWhatIsHeldAndFetchesOnlyPastIt)
+{
+    StoredFile file{numbered_bytes(20000)};
+    ByteSource source = file.source(1000);
+    // One source, step after step: each is given `given` bytes from its
+    // offset, of which `fetched` are read anew.
+    const auto step = [&](const char* name, uint64_t offset, size_t least, size_t most, size_t given,
+                          size_t fetched) {
+        SCOPED_TRACE(name);
+        file.bytes_read = 0;
+        std::span<const uint8_t> out;
+        ASSERT_EQ(source_bytes_ahead(source, offset, least, most, out), 0);
+        const auto first = file.bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+        EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(first, first + static_cast<std::ptrdiff_t>(given)));
+        EXPECT_EQ(file.bytes_read, fetched);
+    };
+    step("inside the tail", 19500, 9, 100, 100, 0);
+    step("the tail's last bytes, fewer than asked for", 19900, 9, 1000, 100, 0);
+    step("before the tail", 0, 9, 6000, 6000, 6000);
+    step("inside what was fetched", 5000, 9, 6000, 1000, 0);
+    step("too little held: fetched anew", 5995, 9, 6000, 6000, 6000);
+    step("the window's start", 5995, 6000, 6000, 6000, 0);
+    step("near the end: what the file has left", 15000, 9, 6000, 5000, 5000);
+
+    std::span<const uint8_t> out;
+    EXPECT_EQ(source_bytes_ahead(source, 19995, 9, 100, out), -1) << "fewer than `least` before the end";
+    EXPECT_EQ(source_bytes_ahead(source, 20001, 0, 100, out), -1) << "beyond the end";
+    file.failing = true;
+    EXPECT_EQ(source_bytes_ahead(source, 500, 9, 100, out), -1) << "a failing read";
+}
+
 // A tag far larger than the cached end: text items around a large binary item.
 constexpr size_t kCoverSize = 100000;
 
