@@ -24,12 +24,12 @@ struct ReadResult {
     size_t bytes_read;
 };
 
-ReadResult read_stored(const Bytes& bytes, SheetCharset charset = SheetCharset::system)
+ReadResult read_stored(const Bytes& bytes)
 {
     StoredFile file{bytes};
     ByteSource source = file.source(32);
     TextArena texts;
-    TagSet tags(texts, charset);
+    TagSet tags(texts);
     const int result = read_ape_tag(source, source.size, tags);
     fixture::expect_shortcuts_follow_items(tags);
     return {result, fixture::items_of(tags), file.bytes_read};
@@ -124,16 +124,20 @@ TEST(HostileTag, ValuesGatheredStepByStepConvertAsAWhole)
     // kind of value that is converted.
     const std::string utf8_value = letters(kMiB - 1, 'a') + "\xC3\xA9" + letters(10, 'z');
     const Bytes utf8_tag = fixture::ape_tag({.items = {{"Title", utf8_value}}});
-    const ReadResult utf8_read = read_stored(utf8_tag, SheetCharset::utf8);
+    const ReadResult utf8_read = read_stored(utf8_tag);
     EXPECT_EQ(utf8_read.result, 0);
     EXPECT_TRUE(utf8_read.items == (ItemList{{"Title", utf8_value}})) << "UTF-8 value";
 
     const std::string latin1_value = letters(kMiB + 7, '\xE9') + '\0' + "rest";
     const Bytes latin1_tag = fixture::ape_tag({.items = {{"Title", latin1_value}}, .version = 1000});
+    if (!fixture::use_windows_1252_for_8bit_text())
+        GTEST_SKIP() << "8-bit text here is read in a code page other than 1252";
     const ReadResult latin1_read = read_stored(latin1_tag);
     EXPECT_EQ(latin1_read.result, 0);
-    EXPECT_TRUE(latin1_read.items == (ItemList{{"Title", fixture::eight_bit(letters(kMiB + 7, '\xE9'))}}))
-        << "Latin-1 value";
+    std::string as_utf8;
+    for (size_t i = 0; i < kMiB + 7; ++i)
+        as_utf8 += "\xC3\xA9";
+    EXPECT_TRUE(latin1_read.items == (ItemList{{"Title", as_utf8}})) << "Latin-1 value";
 }
 
 }  // namespace
