@@ -228,22 +228,33 @@ class StopTest(unittest.TestCase):
         full = b"".join(text(line) + STDOUT_EOL for line in SERIAL.lines)
         done_line = {text(f"{shown_path(album)}: Done."): album
                      for album in ALBUMS}
+        # Half the sheets old, half absent, before each run.
+        before = {album: (None, OLD)[k % 2] for k, album in enumerate(ALBUMS)}
+
+        def reset():
+            for album, content in before.items():
+                sheet = local / album / SHEET
+                if content is None:
+                    sheet.unlink(missing_ok=True)
+                else:
+                    sheet.write_bytes(content)
+
+        # The stops fall within a whole run, which may take less than
+        # LONGEST_STOP.
+        spans = {}
+        for jobs in POOLS:
+            reset()
+            status, out, spans[jobs] = stop_run(
+                share, [RECURSIVE, *jobs, SHEET], harness.TIMEOUT,
+                signal.SIGKILL)
+            self.assertEqual((status, out), (SERIAL.status, full))
         rng = random.Random(harness.crash_seed())
         outcomes = []
         for attempt in range(STOPS):
             signal_number = (signal.SIGINT, signal.SIGTERM)[attempt % 2]
             jobs = POOLS[attempt // 2 % 2]
-            # Half the sheets old, half absent.
-            before = {}
-            for k, album in enumerate(ALBUMS):
-                sheet = local / album / SHEET
-                if k % 2:
-                    sheet.write_bytes(OLD)
-                    before[album] = OLD
-                else:
-                    sheet.unlink(missing_ok=True)
-                    before[album] = None
-            delay = rng.uniform(0, LONGEST_STOP)
+            reset()
+            delay = rng.uniform(0, min(LONGEST_STOP, spans[jobs]))
             what = (f"{signal.Signals(signal_number).name} after "
                     f"{delay:.3f} s, {jobs or 'default pool'}")
             status, out, _ = stop_run(share, [RECURSIVE, *jobs, SHEET],
@@ -269,7 +280,8 @@ class StopTest(unittest.TestCase):
                 self.assertEqual(status, -signal_number, what)
             outcomes.append(f"{what}: {len(new)} new, "
                             f"{out.count(STDOUT_EOL)} lines")
-        print("\n".join(outcomes), file=sys.stderr)
+        print(f"whole runs: {spans}\n" + "\n".join(outcomes),
+              file=sys.stderr)
 
 
 if __name__ == "__main__":
