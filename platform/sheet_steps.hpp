@@ -65,6 +65,10 @@ void use_stop_slot(unsigned slot);
 void hold_stops();
 void release_stops();
 
+// Called with true before the workers are started and with false after:
+// the threads started in between leave stops to the main thread.
+void keep_stops_from_new_threads(bool starting);
+
 struct StopGuard {
     StopGuard() { hold_stops(); }
     ~StopGuard() { release_stops(); }

@@ -134,33 +134,18 @@ void release_stops()
     pthread_sigmask(SIG_SETMASK, &t_held_from, nullptr);
 }
 
-Workers::~Workers()
+void keep_stops_from_new_threads(bool starting)
 {
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
-int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
-{
-    watch_for_stops();
     // New threads start with the mask of the thread that makes them. A
     // sheet that outgrows the file size limit sends SIGXFSZ to the thread
     // that writes it, and nowhere else: a worker takes that one itself, so
     // that it ends the run as it ends a run of one album.
+    static sigset_t previous;
+    if (!starting) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
     sigset_t set = stop_signals();
     sigdelset(&set, SIGXFSZ);
-    sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &set, &previous);
-    int result = 0;
-    try {
-        for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
-            workers.threads.emplace_back([slot, work] {
-                use_stop_slot(slot);
-                work();
-            });
-    } catch (...) {
-        result = -1;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return result;
 }

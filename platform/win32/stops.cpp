@@ -59,23 +59,7 @@ void release_stops()
     ReleaseSRWLockShared(&g_lock);
 }
 
-Workers::~Workers()
+void keep_stops_from_new_threads(bool)
 {
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
-int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
-{
-    watch_for_stops();
-    try {
-        for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
-            workers.threads.emplace_back([slot, work] {
-                use_stop_slot(slot);
-                work();
-            });
-    } catch (...) {
-        return -1;
-    }
-    return 0;
+    // The console handler runs on a thread of the system's own.
 }

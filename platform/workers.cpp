@@ -1,0 +1,28 @@
+// Worker threads, the same on every system: each has its own slot for the
+// temporary name a stop must remove, and leaves stops to the main thread.
+#include "platform/platform.hpp"
+#include "platform/sheet_steps.hpp"
+
+Workers::~Workers()
+{
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
+{
+    watch_for_stops();
+    keep_stops_from_new_threads(true);
+    int result = 0;
+    try {
+        for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
+            workers.threads.emplace_back([slot, work] {
+                use_stop_slot(slot);
+                work();
+            });
+    } catch (...) {
+        result = -1;
+    }
+    keep_stops_from_new_threads(false);
+    return result;
+}
