@@ -128,9 +128,9 @@ int write_album(const Album& album, const char* name, const TrackList& list, con
     return 0;
 }
 
-}  // namespace
-
-int write_cue_sheet(const Album& album, const char* name, const SheetOptions& options)
+// The whole road of one sheet; may throw when memory runs out, the
+// temporary file going with the unwinding.
+int write_sheet(const Album& album, const char* name, const SheetOptions& options)
 {
     const Messages& messages = album.messages;
     SheetFile sheet;
@@ -163,4 +163,16 @@ int write_cue_sheet(const Album& album, const char* name, const SheetOptions& op
     }
     print_message(messages, "Failed to write '%s'\n", shown_name(name).c_str());
     return -1;
+}
+
+}  // namespace
+
+int write_cue_sheet(const Album& album, const char* name, const SheetOptions& options)
+{
+    try {
+        return write_sheet(album, name, options);
+    } catch (...) {
+        print_message(album.messages, "Memory allocation failed.\n");
+        return -1;
+    }
 }

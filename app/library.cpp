@@ -131,6 +131,7 @@ void work_on(Walk& walk, Node& node)
     Messages messages{deliver, &delivery, ""};
     int status = -1;
     std::vector<std::unique_ptr<Node>> children;
+    std::unique_lock<std::mutex> guard(walk.lock, std::defer_lock);
     try {
         std::vector<std::string> names;
         status = handle_folder(walk, node, messages, names);
@@ -140,18 +141,28 @@ void work_on(Walk& walk, Node& node)
             child->name = std::move(name);
             children.push_back(std::move(child));
         }
+        guard.lock();
+        walk.pending.reserve(walk.pending.size() + children.size());
     } catch (...) {
+        if (guard.owns_lock())
+            guard.unlock();
+        // The subdirectories are lost with the memory: the node says so
+        // under its own path, if even that can be had.
         children.clear();
-        print_message(messages, "Memory allocation failed.\n");
         status = -1;
+        try {
+            name_node(walk, node, messages);
+            print_message(messages, "Memory allocation failed.\n");
+        } catch (...) {
+        }
+        guard.lock();
     }
-    const std::lock_guard<std::mutex> guard(walk.lock);
     walk.status |= status;
     node.unopened = children.size();
     if (children.empty())
         node.folder = Folder();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        walk.pending.push_back(it->get());
+        walk.pending.push_back(it->get());  // room was made above
     node.children = std::move(children);
     node.finished = true;
     --walk.working;
@@ -199,13 +210,11 @@ void print_in_order(Walk& walk, Node& start)
     std::unique_lock<std::mutex> guard(walk.lock);
     while (node != nullptr) {
         walk.output_changed.wait(guard, [&] { return node->printed < node->said.size() || node->finished; });
-        const std::string text = node->said.substr(node->printed);
+        // Printed in place, with no copy that memory could refuse; a
+        // worker with a message to add waits meanwhile.
+        print_text(std::string_view(node->said).substr(node->printed));
         node->printed = node->said.size();
-        const bool done = node->finished;
-        guard.unlock();
-        print_text(text);
-        guard.lock();
-        if (!done || node->printed < node->said.size())
+        if (!node->finished)
             continue;
         node = node->next_child < node->children.size() ? node->children[node->next_child++].get() : next_after(node);
     }

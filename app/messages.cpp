@@ -9,20 +9,32 @@ void print_message(const Messages& messages, const char* format, ...)
     va_start(arguments, format);
     va_list copy;
     va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line = messages.prefix;
-    if (length > 0) {
-        const size_t start = line.size();
-        line.resize(start + static_cast<size_t>(length) + 1);
-        std::vsnprintf(line.data() + start, static_cast<size_t>(length) + 1, format, arguments);
-        line.pop_back();
+    try {
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        std::string line = messages.prefix;
+        if (length > 0) {
+            const size_t start = line.size();
+            line.resize(start + static_cast<size_t>(length) + 1);
+            std::vsnprintf(line.data() + start, static_cast<size_t>(length) + 1, format, arguments);
+            line.pop_back();
+        }
+        if (messages.deliver != nullptr)
+            messages.deliver(messages.to, line);
+        else
+            print_text(line);
+    } catch (...) {
+        // Out of memory: a message for standard output goes there all the
+        // same, unbuffered by us; one for a walk is lost with the memory.
+        if (messages.deliver == nullptr) {
+            std::fputs(messages.prefix.c_str(), stdout);
+            va_end(copy);
+            va_copy(copy, arguments);
+            std::vprintf(format, copy);
+            std::fflush(stdout);
+        }
     }
+    va_end(copy);
     va_end(arguments);
-    if (messages.deliver != nullptr)
-        messages.deliver(messages.to, line);
-    else
-        print_text(line);
 }
 
 void print_text(std::string_view text)

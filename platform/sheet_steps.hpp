@@ -66,8 +66,14 @@ void hold_stops();
 void release_stops();
 
 // Called with true before the workers are started and with false after:
-// the threads started in between leave stops to the main thread.
-void keep_stops_from_new_threads(bool starting);
+// the threads started in between leave stops to the main thread (and on
+// POSIX get small stacks).
+void prepare_worker_start(bool starting);
+
+// How many of `wanted` workers the system can serve: on POSIX as many as
+// the limit on open files leaves room for, that limit raised as far as the
+// system lets, so that a low limit costs speed rather than albums.
+unsigned workers_the_system_allows(unsigned wanted);
 
 struct StopGuard {
     StopGuard() { hold_stops(); }

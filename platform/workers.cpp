@@ -12,7 +12,8 @@ Workers::~Workers()
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
 {
     watch_for_stops();
-    keep_stops_from_new_threads(true);
+    count = workers_the_system_allows(count);
+    prepare_worker_start(true);
     int result = 0;
     try {
         for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
@@ -23,6 +24,6 @@ int start_workers(Workers& workers, unsigned count, const std::function<void()>&
     } catch (...) {
         result = -1;
     }
-    keep_stops_from_new_threads(false);
+    prepare_worker_start(false);
     return result;
 }

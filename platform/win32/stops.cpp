@@ -59,7 +59,12 @@ void release_stops()
     ReleaseSRWLockShared(&g_lock);
 }
 
-void keep_stops_from_new_threads(bool)
+void prepare_worker_start(bool)
 {
     // The console handler runs on a thread of the system's own.
+}
+
+unsigned workers_the_system_allows(unsigned wanted)
+{
+    return wanted;
 }
