@@ -4,9 +4,10 @@
 # that run exit with 99, which fails its test. No vgdb: its FIFOs in /tmp
 # would outlive the runs that the crash tests kill, and writing its shared
 # memory file fails under the file size limit of the write-failure tests.
-# test_stops.py stays out: it stops hundreds of runs of a 20,000-track
-# album, each of which takes seconds under valgrind, and a stopped run ends
-# before valgrind's leak check could say anything.
+# The tests of stopped runs stay out (test_stops.py, and for --recursive
+# test_recursive_stops.py and test_recursive_commit_stops.py): they stop
+# hundreds of runs, each of which takes seconds under valgrind, and a
+# stopped run ends before valgrind's leak check could say anything.
 #   usage: tests/e2e/run_under_valgrind.sh path/to/velumir
 set -eu
 if [ $# -ne 1 ]; then
@@ -29,4 +30,4 @@ cd "$(dirname "$0")"
 VELUMIR_BIN=$binary \
 VELUMIR_PLATFORM=linux \
 VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect" \
-    exec /usr/bin/python3 -m unittest -v $(ls test_*.py | grep -vx 'test_stops\.py' | sed 's/\.py$//')
+    exec /usr/bin/python3 -m unittest -v $(ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//')
