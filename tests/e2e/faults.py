@@ -64,6 +64,13 @@ def sanitized():
         return b"__asan_init" in binary.read()
 
 
+def require_bare_trace():
+    """For tests that read a whole trace of the program: a wrapper
+    (valgrind, an emulator) would fill it with calls of its own."""
+    if harness.WRAPPER:
+        raise unittest.SkipTest("a wrapper's own calls would fill the trace")
+
+
 def require_address_limit():
     if harness.WRAPPER:
         raise unittest.SkipTest("a wrapper (valgrind, an emulator) maps its "

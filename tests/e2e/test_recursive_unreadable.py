@@ -167,6 +167,7 @@ class AimedFaultTest(unittest.TestCase):
     def setUp(self):
         faults.skip_unless_posix()
         faults.require_strace()
+        faults.require_bare_trace()
 
     def test_faults(self):
         cases = [  # the call aimed at, of those that list entries or not

@@ -10,7 +10,8 @@ import os
 import re
 import unittest
 
-from faults import COMMIT_CALLS, require_strace, skip_unless_posix, traced
+from faults import (COMMIT_CALLS, require_bare_trace, require_strace,
+                    skip_unless_posix, traced)
 from harness import (Link, assert_done, populate, run, scratch, snapshot,
                      track_file)
 from test_recursive import (PORTABLE, PORTABLE_ALBUMS, RECURSIVE, SHEET,
@@ -107,6 +108,7 @@ class RerunTest(unittest.TestCase):
         # its sync may have left it in the cache alone), and nothing is
         # created, written, linked or renamed.
         skip_unless_posix()
+        require_bare_trace()
         require_strace()
         with scratch() as d:
             populate(d, ALBUM)
