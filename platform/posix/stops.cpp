@@ -3,7 +3,8 @@
 // pipe, a timer, a limit) removes the temporary names that stand, and then
 // ends the run as the signal would have, so the exit status stays the
 // signal's. Signals the run was started with ignored (a hangup under nohup,
-// a closed pipe under some shells) stay ignored. Faults of the program's
+// a closed pipe under some shells) stay ignored, and those the process
+// already handles keep their handlers. Faults of the program's
 // own (SIGSEGV, SIGABRT and the like) are left to their defaults.
 //
 // Worker threads take no stop signal but SIGXFSZ, which the system sends
@@ -95,8 +96,11 @@ void watch_for_stops()
         const sigset_t set = action.sa_mask;
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction previous;
+            // Only what would end the run: a signal ignored (a hangup under
+            // nohup) or handled by someone else (a test harness's timer)
+            // keeps its disposition.
             if (sigismember(&set, signal_number) == 1 && sigaction(signal_number, nullptr, &previous) == 0 &&
-                previous.sa_handler != SIG_IGN)
+                (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
                 sigaction(signal_number, &action, nullptr);
         }
         return true;
