@@ -1,7 +1,7 @@
 // Stopped runs on Windows: Ctrl-C, Ctrl-Break, closing the console, logging
 // off and shutting down remove the temporary names that stand, and then
-// let the system end the run as it would have. The system calls the
-// handler on a thread of its own. Each thread changes its own slot, and
+// end the run with the status the system would have given it. The system
+// calls the handler on a thread of its own. Each thread changes its own slot, and
 // creates or moves its name, while holding the lock shared; the handler
 // takes it exclusively and keeps it, so that no thread can go on to move or
 // create a name while the run ends.
@@ -19,16 +19,20 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 // The wide names, made when a name is set, so that the handler only reads.
 std::wstring g_remove_on_stop[kMostWorkers + 1];
 thread_local unsigned t_slot = 0;
+constexpr UINT kStoppedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 BOOL WINAPI on_stop(DWORD)
 {
     AcquireSRWLockExclusive(&g_lock);
-    for (std::wstring& path : g_remove_on_stop) {
+    for (const std::wstring& path : g_remove_on_stop)
         if (!path.empty())
             DeleteFileW(path.c_str());
-        path.clear();
-    }
-    return FALSE;  // on to the default handler, which ends the process
+    // Ended here, with the status the default handler gives, rather than
+    // by ExitProcess: that would stop the workers wherever they are (one
+    // may hold the heap's or a stream's lock) and then run the run-time's
+    // teardown, which would wait for that lock for ever.
+    TerminateProcess(GetCurrentProcess(), kStoppedStatus);
+    return TRUE;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ from harness import STDOUT_EOL, assert_sheet, crash_seed, populate, scratch
 from platforms import shown_path, text
 from test_recursive import RECURSIVE, SHEET
 from test_stops import (OLD, RANDOM_SIGNALS, STOPS, WINE, WINE_CLEANUP,
+                        finished_statuses,
                         in_commit_window, named_until_rename, seen_as,
                         stop_run)
 from unnamed_files import without_unnamed_files
@@ -236,7 +237,7 @@ class RandomStopTest(StopChecks):
         if finished:
             # The signal may still come as the run exits.
             self.assertEqual(done, ALBUMS, what)
-            self.assertIn(status, (0, -signal_number), what)
+            self.assertIn(status, finished_statuses(signal_number), what)
         else:
             self.check_printed(out, done, what)
             if not WINE:  # Wine ends a process on SIGINT with status 0

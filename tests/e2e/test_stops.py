@@ -50,6 +50,14 @@ STOPS = 10 if WINE else 40  # per signal
 RANDOM_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM)
 DONE = b"Done." + STDOUT_EOL
 WINE_CLEANUP = 5  # seconds
+# The status a stopped run ends with on Windows, STATUS_CONTROL_C_EXIT, as
+# Wine hands it on (its low byte).
+WINE_STOPPED = 0xC000013A & 0xFF
+
+
+def finished_statuses(signal_number):
+    """The statuses of a run that finished as the signal came."""
+    return (0, -signal_number) + ((WINE_STOPPED,) if WINE else ())
 TEMPORARY = re.compile(r"^\.velumir-\w{6}(?:\.tmp)?$")
 _module = contextlib.ExitStack()
 album = None  # the directory holding ALBUM, made once for the module
@@ -183,7 +191,7 @@ class RandomStopTest(unittest.TestCase):
         if out == DONE:
             # The signal may still come as the run exits.
             self.assertEqual(content, new, what)
-            self.assertIn(status, (0, -signal_number), what)
+            self.assertIn(status, finished_statuses(signal_number), what)
         elif not WINE:
             # Wine ends a process on SIGINT with a status of its own.
             self.assertEqual(status, -signal_number, what)
