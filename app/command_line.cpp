@@ -22,6 +22,27 @@ unsigned jobs_value(std::string_view text)
     return value;
 }
 
+CommandLine refused(std::string error)
+{
+    CommandLine line;
+    line.request = Request::refused;
+    line.error = std::move(error);
+    return line;
+}
+
+// Every name read as a pattern; the first that is none refuses the run.
+CommandLine read_patterns(CommandLine& line)
+{
+    for (const std::string& name : line.names) {
+        NamePattern pattern;
+        std::string error;
+        if (parse_name_pattern(text_from_name(name), pattern, error) != 0)
+            return refused("Invalid pattern '" + shown_name(name) + "': " + error + ".\n");
+        line.patterns.push_back(std::move(pattern));
+    }
+    return std::move(line);
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments)
@@ -47,20 +68,20 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
             line.extended = true;
         } else if (argument == "--recursive") {
             line.recursive = true;
+        } else if (argument == "--pattern") {
+            line.pattern = true;
         } else if (argument.starts_with(kJobs) && (argument.size() == kJobs.size() || argument[kJobs.size()] == '=')) {
             const std::string_view value = std::string_view(argument).substr(std::min(argument.size(), kJobs.size() + 1));
             line.jobs = jobs_value(value);
-            if (line.jobs == 0) {
-                line.request = Request::refused;
-                line.names.clear();
-                line.error = "Invalid value for --jobs: '" + shown_name(value) + "' (a whole number from 1 to " +
-                             std::to_string(kMostWorkers) + ").\n";
-                return line;
-            }
+            if (line.jobs == 0)
+                return refused("Invalid value for --jobs: '" + shown_name(value) + "' (a whole number from 1 to " +
+                               std::to_string(kMostWorkers) + ").\n");
         } else {
             line.names.push_back(argument);
         }
     }
+    if (line.pattern)
+        return read_patterns(line);
     return line;
 }
 
@@ -79,6 +100,9 @@ void print_help()
     std::fputs(" --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n", stdout);
     std::fputs(" --recursive : write the sheets in every album folder below too\n", stdout);
     std::printf(" --jobs=N : with --recursive, work on N albums at once (default %u)\n", kDefaultJobs);
+    std::fputs(" --pattern : name each sheet from its album's tags, as in '{albumartist} - {album}.cue'\n", stdout);
+    std::fputs("             fields: {album} {artist} {albumartist} {year} {genre} {disc} {folder};\n", stdout);
+    std::fputs("             {field|text} gives text where the album has no value; {{ and }} are braces\n", stdout);
 }
 
 void print_version()

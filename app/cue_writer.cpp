@@ -9,6 +9,7 @@
 #include "app/extended_sheet.hpp"
 #include "app/messages.hpp"
 #include "app/sheet_lines.hpp"
+#include "app/sheet_name.hpp"
 #include "app/track_list.hpp"
 #include "app/track_order.hpp"
 #include "platform/platform.hpp"
@@ -92,24 +93,13 @@ int order_album(const TrackList& list, bool extended, const Messages& messages, 
 
 // Everything between a successful scan and the last line of the sheet,
 // whose text goes to `text`.
-int write_album(const Album& album, const char* name, const TrackList& list, const FileId& existing,
-                const SheetOptions& options, std::string& text)
+int write_album(const Album& album, const TrackList& list, const SheetOptions& options, std::string& text)
 {
-    const Messages& messages = album.messages;
-    if (holds_file(list, existing)) {
-        print_message(messages, "Not overwriting track file '%s'\n", shown_name(name).c_str());
-        return -1;
-    }
-    if (list.count == 0) {
-        print_message(messages, "No files?\n");
-        return -1;
-    }
     std::vector<const TrackEntry*> order;
     unsigned set_discs = 0;
-    if (order_album(list, options.extended, messages, order, set_discs) != 0)
+    if (order_album(list, options.extended, album.messages, order, set_discs) != 0)
         return -1;
     const char* performer = album_performer(list);
-    const char* title = list.entries.front().tags.album;
     ExtendedSheet extended;
     Writing writing{album.folder, options.full_path, options.extended ? &extended : nullptr, {list.charset, {}, {}}, {}};
     if (options.extended) {
@@ -120,6 +110,7 @@ int write_album(const Album& album, const char* name, const TrackList& list, con
     }
     if (has_text(performer))
         append_line(writing.block, "PERFORMER \"", performer, "\"\n", Text::value);
+    const char* title = album_title(list);
     if (has_text(title))
         append_line(writing.block, "TITLE \"", title, "\"\n", Text::value);
     for (size_t i = 0; i < order.size(); ++i)
@@ -128,23 +119,57 @@ int write_album(const Album& album, const char* name, const TrackList& list, con
     return 0;
 }
 
-// The whole road of one sheet; may throw when memory runs out, the
-// temporary file going with the unwinding.
-int write_sheet(const Album& album, const char* name, const SheetOptions& options)
+int begin(const Album& album, const char* name, SheetFile& sheet)
 {
-    const Messages& messages = album.messages;
-    SheetFile sheet;
-    if (begin_sheet(album.folder, name, sheet) != 0) {
-        print_message(messages, "Failed to create '%s'\n", shown_name(name).c_str());
+    if (begin_sheet(album.folder, name, sheet) == 0)
+        return 0;
+    print_message(album.messages, "Failed to create '%s'\n", shown_name(name).c_str());
+    return -1;
+}
+
+int check_not_track_file(const Album& album, const char* name, const TrackList& list, const SheetFile& sheet)
+{
+    if (!holds_file(list, sheet.existing))
+        return 0;
+    print_message(album.messages, "Not overwriting track file '%s'\n", shown_name(name).c_str());
+    return -1;
+}
+
+// The sheet's text, and the sheet itself, begun: a name given as it is
+// was checked before the scan, so that a sheet that cannot be written
+// costs no scan; a pattern names the sheet only once the tags are known.
+int prepare_sheet(const Album& album, const SheetName& sheet_name, const TrackList& list, const SheetOptions& options,
+                  SheetFile& sheet, std::string& name, std::string& text)
+{
+    if (list.entries.empty()) {
+        print_message(album.messages, "No files?\n");
         return -1;
     }
+    if (sheet_name.pattern == nullptr)
+        return check_not_track_file(album, name.c_str(), list, sheet) == 0 ? write_album(album, list, options, text)
+                                                                              : -1;
+    if (write_album(album, list, options, text) != 0 || name_sheet(sheet_name, list, album, name) != 0 ||
+        begin(album, name.c_str(), sheet) != 0)
+        return -1;
+    return check_not_track_file(album, name.c_str(), list, sheet);
+}
+
+// The whole road of one sheet; may throw when memory runs out, the
+// temporary file going with the unwinding.
+int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOptions& options)
+{
+    const Messages& messages = album.messages;
+    std::string name = sheet_name.text;
+    SheetFile sheet;
+    if (sheet_name.pattern == nullptr && begin(album, name.c_str(), sheet) != 0)
+        return -1;
     TrackList list;
     if (collect_tracks(list, album, options) != 0)
         return -1;
     int result = -1;
     std::string text;
     try {
-        result = write_album(album, name, list, sheet.existing, options, text);
+        result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
     } catch (...) {
         print_message(messages, "Memory allocation failed.\n");
     }
@@ -167,7 +192,7 @@ int write_sheet(const Album& album, const char* name, const SheetOptions& option
 
 }  // namespace
 
-int write_cue_sheet(const Album& album, const char* name, const SheetOptions& options)
+int write_cue_sheet(const Album& album, const SheetName& name, const SheetOptions& options)
 {
     try {
         return write_sheet(album, name, options);

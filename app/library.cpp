@@ -31,7 +31,7 @@ struct Node {
 
 struct Walk {
     std::string start;  // the start's full path
-    const std::vector<std::string>& names;
+    const std::vector<SheetName>& names;
     const SheetOptions& options;
     std::mutex lock;
     std::condition_variable work_changed;   // for the workers
@@ -112,8 +112,8 @@ int handle_folder(Walk& walk, Node& node, Messages& messages, std::vector<std::s
             const std::lock_guard<std::mutex> guard(walk.lock);
             ++walk.albums;
         }
-        for (const std::string& name : walk.names)
-            status |= write_cue_sheet(Album{node.folder, messages}, name.c_str(), walk.options);
+        for (const SheetName& name : walk.names)
+            status |= write_cue_sheet(Album{node.folder, messages}, name, walk.options);
     }
     if (list_subdirectories(node.folder, names) != 0) {
         if (messages.prefix.empty())
@@ -222,7 +222,7 @@ void print_in_order(Walk& walk, Node& start)
 
 }  // namespace
 
-int write_library_sheets(const std::vector<std::string>& names, const SheetOptions& options, unsigned jobs)
+int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs)
 {
     Walk walk{"", names, options, {}, {}, {}, {}, 0, 0, 0};
     Node start;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sheet_name.hpp"
 #include "app/track_list.hpp"
 
 // Walks the tree below the current directory, depth first, each directory
@@ -17,4 +18,4 @@
 // relative to the start ("Artist/Album: Done."). Nothing changes the
 // current directory. Returns 0 when every album got its sheets, -1 when any
 // failed, a directory could not be listed, or no album was found.
-int write_library_sheets(const std::vector<std::string>& names, const SheetOptions& options, unsigned jobs);
+int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs);

@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // The locale first: a pattern's text is read in its character set.
+    init_platform();
     const std::vector<std::string> arguments = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(arguments);
     switch (line.request) {
@@ -29,17 +31,19 @@ int main(int argc, char** argv)
     case Request::sheets:
         break;
     }
-    init_platform();
     const SheetOptions options{line.full_path, line.utf8, line.extended};
+    std::vector<SheetName> names;
+    for (size_t i = 0; i < line.names.size(); ++i)
+        names.push_back({line.names[i].c_str(), line.pattern ? &line.patterns[i] : nullptr});
     if (line.recursive)
-        return line.names.empty() ? 0 : write_library_sheets(line.names, options, line.jobs);
+        return names.empty() ? 0 : write_library_sheets(names, options, line.jobs);
     // The current directory, its path looked up once for every FILE line.
     Folder current;
     if (line.full_path)
         current.path = current_directory();
     const Messages messages;
     int status = 0;
-    for (const std::string& name : line.names)
-        status |= write_cue_sheet(Album{current, messages}, name.c_str(), options);
+    for (const SheetName& name : names)
+        status |= write_cue_sheet(Album{current, messages}, name, options);
     return status;
 }

@@ -49,3 +49,8 @@ const char* album_performer(const TrackList& list)
             return kVariousArtists;
     return list.entries.empty() ? nullptr : list.entries.front().tags.artist;
 }
+
+const char* album_title(const TrackList& list)
+{
+    return list.entries.empty() ? nullptr : list.entries.front().tags.album;
+}

@@ -18,3 +18,6 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
 // The first entry's artist, or "Various Artists" as soon as two neighbours'
 // artists differ (by bytes; a missing artist equals an empty one).
 const char* album_performer(const TrackList& list);
+
+// The disc's title: the first entry's album, or null.
+const char* album_title(const TrackList& list);

@@ -173,6 +173,22 @@ std::string name_in_charset(std::string_view name, SheetCharset charset);
 // and "?" for each control character, so that every message is one line.
 std::string shown_name(std::string_view name);
 
+// Names made from text (UTF-8), as --pattern makes them. On POSIX a name
+// is in the locale's character set, or UTF-8 where that set is plain
+// ASCII, as sheets are ("?" for each character the set lacks); on Windows
+// it is the text itself, which the wide calls take whatever the ANSI code
+// page holds.
+std::string name_from_text(std::string_view text);
+// A name (an argument, a directory's name) as UTF-8 text: decoded from the
+// locale's 8-bit set on POSIX where it is one; as it is elsewhere.
+std::string text_from_name(std::string_view name);
+// The length of the name `text` makes, as the system limits a name's:
+// bytes on POSIX, UTF-16 units on Windows.
+size_t name_length(std::string_view text);
+// Whether names follow Windows' rules: characters they cannot hold, device
+// names, and trailing dots and spaces that the system drops.
+extern const bool kWindowsNames;
+
 // ---- Writing a sheet --------------------------------------------------------
 
 // A sheet to write, checked before the album is scanned and written only

@@ -195,3 +195,25 @@ std::string shown_name(std::string_view name)
     mask_control_characters(shown);
     return shown;
 }
+
+const bool kWindowsNames = false;
+
+std::string name_from_text(std::string_view text)
+{
+    std::string name;
+    convert_to_charset(text, SheetCharset::system, name);
+    return name;
+}
+
+std::string text_from_name(std::string_view name)
+{
+    std::string text;
+    if (!decode_system_8bit(name, text))
+        text = name;
+    return text;
+}
+
+size_t name_length(std::string_view text)
+{
+    return name_from_text(text).size();
+}

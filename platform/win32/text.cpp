@@ -111,3 +111,20 @@ std::string shown_name(std::string_view name)
     mask_control_characters(shown);
     return shown;
 }
+
+const bool kWindowsNames = true;
+
+std::string name_from_text(std::string_view text)
+{
+    return std::string(text);
+}
+
+std::string text_from_name(std::string_view name)
+{
+    return std::string(name);
+}
+
+size_t name_length(std::string_view text)
+{
+    return to_wide(text).size();
+}

@@ -105,7 +105,10 @@ protected:
              unsigned jobs = kDefaultJobs)
     {
         int status = 0;
-        output = printed([&] { status = write_library_sheets(names, options, jobs); });
+        std::vector<SheetName> sheets;
+        for (const std::string& name : names)
+            sheets.push_back({name.c_str()});
+        output = printed([&] { status = write_library_sheets(sheets, options, jobs); });
         EXPECT_EQ(fs::current_path(), start_);
         EXPECT_EQ(current_directory(), start_.string());
         return status;
@@ -144,7 +147,7 @@ protected:
         Folder folder;
         EXPECT_EQ(open_folder(Folder(), (start_ / album).lexically_normal().string().c_str(), folder), 0);
         const Messages messages;
-        return printed([&] { write_cue_sheet(Album{folder, messages}, name, options); });
+        return printed([&] { write_cue_sheet(Album{folder, messages}, {name}, options); });
     }
 
     fs::path start_;

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool utf8 = use_locale(album.locale, album.utf8);
     const Folder current;
     const Messages messages;
-    const int result = write_cue_sheet(Album{current, messages}, album.sheet_name.c_str(),
+    const int result = write_cue_sheet(Album{current, messages}, {album.sheet_name.c_str()},
                                        SheetOptions{album.full_path, album.utf8, album.extended});
 
     check_no_temporary_file();

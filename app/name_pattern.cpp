@@ -1,0 +1,105 @@
+#include "app/name_pattern.hpp"
+
+namespace {
+
+constexpr std::array<std::string_view, kNameFields> kFieldNames = {"album", "artist", "albumartist", "year",
+                                                                    "genre", "disc",   "folder"};
+
+std::optional<NameField> field_named(std::string_view name)
+{
+    for (size_t i = 0; i < kNameFields; ++i)
+        if (kFieldNames[i] == name)
+            return static_cast<NameField>(i);
+    return std::nullopt;
+}
+
+// Reads the field that starts after the "{" at `at`, up to its "}".
+int read_field(std::string_view text, size_t& at, PatternPart& part, std::string& error)
+{
+    const size_t close = text.find_first_of("{}", at + 1);
+    if (close == std::string_view::npos || text[close] == '{') {
+        error = "unmatched '{'";
+        return -1;
+    }
+    const std::string_view inside = text.substr(at + 1, close - at - 1);
+    const size_t bar = inside.find('|');
+    const std::string_view name = inside.substr(0, bar);
+    part.field = field_named(name);
+    if (!part.field) {
+        error = "unknown field {" + std::string(name) + "}";
+        return -1;
+    }
+    if (bar != std::string_view::npos) {
+        part.text = inside.substr(bar + 1);
+        part.has_fallback = true;
+        if (part.text.find('|') != std::string::npos) {
+            error = "a fallback holds no '|'";
+            return -1;
+        }
+    }
+    at = close + 1;
+    return 0;
+}
+
+}  // namespace
+
+std::string_view field_name(NameField field)
+{
+    return kFieldNames[static_cast<size_t>(field)];
+}
+
+int parse_name_pattern(std::string_view text, NamePattern& pattern, std::string& error)
+{
+    pattern.parts.clear();
+    std::string literal;
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const bool doubled = at + 1 < text.size() && text[at + 1] == c;
+        if ((c != '{' && c != '}') || doubled) {
+            literal += c;
+            at += doubled ? 2 : 1;
+            continue;
+        }
+        if (c == '}') {
+            error = "unmatched '}'";
+            return -1;
+        }
+        if (!literal.empty())
+            pattern.parts.push_back({std::move(literal), std::nullopt, false});
+        literal.clear();
+        PatternPart part;
+        if (read_field(text, at, part, error) != 0)
+            return -1;
+        pattern.parts.push_back(std::move(part));
+    }
+    if (!literal.empty())
+        pattern.parts.push_back({std::move(literal), std::nullopt, false});
+    return 0;
+}
+
+std::optional<NameField> expand_name_pattern(const NamePattern& pattern, const AlbumFields& fields,
+                                             ExpandedName& name)
+{
+    name.text.clear();
+    for (const PatternPart& part : pattern.parts) {
+        if (!part.field) {
+            name.text += part.text;
+            continue;
+        }
+        const std::optional<std::string_view>& value = fields[static_cast<size_t>(*part.field)];
+        if (value && !value->empty())
+            name.text += *value;
+        else if (part.has_fallback)
+            name.text += part.text;
+        else
+            return part.field;
+    }
+    name.extension = name.text.size();
+    if (!pattern.parts.empty() && !pattern.parts.back().field) {
+        const std::string& last = pattern.parts.back().text;
+        const size_t dot = last.rfind('.');
+        if (dot != std::string::npos)
+            name.extension = name.text.size() - (last.size() - dot);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,80 @@
+#include "app/sheet_name.hpp"
+
+#include <vector>
+
+#include "app/disc_set.hpp"
+#include "app/extended_sheet.hpp"
+#include "app/messages.hpp"
+#include "app/plain_name.hpp"
+#include "app/track_order.hpp"
+
+namespace {
+
+// The last name in a full path; empty for a root ("/", "C:\").
+std::string_view last_name(std::string_view path)
+{
+    while (!path.empty() && (path.back() == kPathSeparator || path.back() == '/'))
+        path.remove_suffix(1);
+    const size_t cut = path.find_last_of(kWindowsNames ? "\\/" : "/");
+    const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    return name.ends_with(':') ? std::string_view() : name;
+}
+
+// What each field stands for in the album, kept for as long as the
+// fields borrow it.
+struct FieldValues {
+    ExtendedSheet extended;
+    std::string disc;
+    std::string folder;
+};
+
+std::optional<std::string_view> value_of(const char* text)
+{
+    if (text == nullptr)
+        return std::nullopt;
+    return std::string_view(text);
+}
+
+void gather_fields(const TrackList& list, const Album& album, FieldValues& values, AlbumFields& fields)
+{
+    std::vector<const TrackEntry*> entries;
+    for (const TrackEntry& entry : list.entries)
+        entries.push_back(&entry);
+    // What every file agrees on, as an extended sheet finds it; the order
+    // of the files does not change it.
+    describe_extended(entries, 0, values.extended);
+    const char* artist = album_performer(list);
+    const ExtendedSheet& extended = values.extended;
+    fields[static_cast<size_t>(NameField::album)] = value_of(album_title(list));
+    fields[static_cast<size_t>(NameField::artist)] = value_of(artist);
+    fields[static_cast<size_t>(NameField::albumartist)] =
+        value_of(extended.album_artist != nullptr ? extended.album_artist : artist);
+    fields[static_cast<size_t>(NameField::year)] = value_of(extended.date.disc);
+    fields[static_cast<size_t>(NameField::genre)] = value_of(extended.genre.disc);
+    if (extended.disc_number != 0) {
+        values.disc = std::to_string(extended.disc_number);
+        fields[static_cast<size_t>(NameField::disc)] = values.disc;
+    }
+    const std::string path = album.folder.path.empty() ? current_directory() : album.folder.path;
+    values.folder = text_from_name(last_name(path));
+    fields[static_cast<size_t>(NameField::folder)] = values.folder;
+}
+
+}  // namespace
+
+int name_sheet(const SheetName& sheet, const TrackList& list, const Album& album, std::string& name)
+{
+    FieldValues values;
+    AlbumFields fields;
+    gather_fields(list, album, values, fields);
+    ExpandedName expanded;
+    const std::optional<NameField> missing = expand_name_pattern(*sheet.pattern, fields, expanded);
+    if (missing) {
+        print_message(album.messages, "No value for {%s} in the pattern '%s'\n",
+                      std::string(field_name(*missing)).c_str(), shown_name(sheet.text).c_str());
+        return -1;
+    }
+    const NameRules rules = kWindowsNames ? NameRules::windows : NameRules::posix;
+    name = name_from_text(plain_file_name(expanded, rules, name_length));
+    return 0;
+}
