@@ -108,4 +108,30 @@ TEST(CommandLine, ReadsJobs)
     EXPECT_EQ(parse({"--jobsx", "--Jobs=2"}).names, (std::vector<std::string>{"--jobsx", "--Jobs=2"}));
 }
 
+// --pattern reads every name of the run as a pattern, wherever it stands;
+// the first that is none refuses the run. Without it braces are a name's.
+TEST(CommandLine, ReadsPatterns)
+{
+    const CommandLine line = parse({"{album}.cue", "--pattern", "{{x}}"});
+    EXPECT_EQ(line.request, Request::sheets);
+    EXPECT_TRUE(line.pattern);
+    EXPECT_EQ(line.names, (std::vector<std::string>{"{album}.cue", "{{x}}"}));
+    ASSERT_EQ(line.patterns.size(), 2u);
+    ASSERT_EQ(line.patterns[0].parts.size(), 2u);
+    EXPECT_EQ(line.patterns[0].parts[0].field, NameField::album);
+    EXPECT_EQ(line.patterns[1].parts[0].text, "{x}");
+
+    const CommandLine plain = parse({"{albun"});
+    EXPECT_FALSE(plain.pattern);
+    EXPECT_EQ(plain.names, (std::vector<std::string>{"{albun"}));
+    EXPECT_TRUE(plain.patterns.empty());
+
+    const CommandLine refused = parse({"{album}.cue", "{albun}.cue", "--pattern", "a}"});
+    EXPECT_EQ(refused.request, Request::refused);
+    EXPECT_TRUE(refused.names.empty());
+    EXPECT_EQ(refused.error, "Invalid pattern '{albun}.cue': unknown field {albun}.\n");
+    EXPECT_EQ(parse({"--pattern", "{album", "--help"}).request, Request::help);
+    EXPECT_EQ(parse({"--Pattern", "--pattern=x"}).names, (std::vector<std::string>{"--Pattern", "--pattern=x"}));
+}
+
 }  // namespace

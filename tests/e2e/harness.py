@@ -51,6 +51,12 @@ HELP = USAGE + [
     "catalog lines",
     " --recursive : write the sheets in every album folder below too",
     " --jobs=N : with --recursive, work on N albums at once (default 64)",
+    " --pattern : name each sheet from its album's tags, as in "
+    "'{albumartist} - {album}.cue'",
+    "             fields: {album} {artist} {albumartist} {year} {genre} "
+    "{disc} {folder};",
+    "             {field|text} gives text where the album has no value; "
+    "{{ and }} are braces",
 ]
 
 Result = collections.namedtuple("Result", "status lines stderr")

@@ -1,0 +1,102 @@
+// Patterns: what they read as, what they refuse, and what they make of an
+// album's values.
+#include "app/name_pattern.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A pattern made into a name, or the field that had no value ("!year"),
+// or the pattern's error ("?unmatched '{'").
+std::string expanded(const char* text, const AlbumFields& fields, size_t* extension = nullptr)
+{
+    NamePattern pattern;
+    std::string error;
+    if (parse_name_pattern(text, pattern, error) != 0)
+        return "?" + error;
+    ExpandedName name;
+    if (const auto missing = expand_name_pattern(pattern, fields, name))
+        return "!" + std::string(field_name(*missing));
+    if (extension != nullptr)
+        *extension = name.extension;
+    return name.text;
+}
+
+AlbumFields some_fields()
+{
+    AlbumFields fields;
+    fields[static_cast<size_t>(NameField::album)] = "Blue";
+    fields[static_cast<size_t>(NameField::artist)] = "Ann";
+    fields[static_cast<size_t>(NameField::albumartist)] = "Ann & Bo";
+    fields[static_cast<size_t>(NameField::disc)] = "2";
+    fields[static_cast<size_t>(NameField::folder)] = "Blue (2001)";
+    fields[static_cast<size_t>(NameField::genre)] = "";  // an empty value is none
+    return fields;
+}
+
+TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
+{
+    const struct {
+        const char* pattern;
+        std::string name;
+    } cases[] = {
+        {"{artist} - {album}.cue", "Ann - Blue.cue"},
+        {"{albumartist} - {album}.cue", "Ann & Bo - Blue.cue"},
+        {"{folder}/{disc}", "Blue (2001)/2"},  // separators are the plain name's concern
+        {"{year|unknown}.cue", "unknown.cue"},
+        {"{year|}{album}.cue", "Blue.cue"},
+        {"{genre|none}", "none"},
+        {"{year}.cue", "!year"},
+        {"{genre}", "!genre"},
+        {"{album|x} {year}", "!year"},
+        {"{{album}}.cue", "{album}.cue"},
+        {"a}}b{{c", "a}b{c"},
+        {"plain.cue", "plain.cue"},
+        {"", ""},
+        {"{album|a b.c}", "Blue"},
+        {"{year|a b.c}", "a b.c"},
+        // Errors of the pattern itself.
+        {"{albun}.cue", "?unknown field {albun}"},
+        {"{Album}", "?unknown field {Album}"},
+        {"{}", "?unknown field {}"},
+        {"{ album }", "?unknown field { album }"},
+        {"{album", "?unmatched '{'"},
+        {"{album{year}}", "?unmatched '{'"},
+        {"{album|a{b}", "?unmatched '{'"},
+        {"album}.cue", "?unmatched '}'"},
+        {"{album}}}}", "?unmatched '}'"},
+        {"{album|a|b}", "?a fallback holds no '|'"},
+        {"{year|a}b}", "?unmatched '}'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expanded(c.pattern, some_fields()), c.name) << c.pattern;
+}
+
+// The extension a cut name keeps is the one the pattern's own text ends
+// with, never a dot that a value brings.
+TEST(NamePattern, FindsThePatternsExtension)
+{
+    AlbumFields fields;
+    fields[static_cast<size_t>(NameField::album)] = "Vol. 2";
+    const struct {
+        const char* pattern;
+        std::string extension;
+    } cases[] = {
+        {"{album}.cue", ".cue"},
+        {"{album} (live.2001).cue", ".cue"},
+        {"{album}", ""},
+        {"x.y{album}", ""},
+        {"{album}.", "."},
+        {"{album|a.b}", ""},
+    };
+    for (const auto& c : cases) {
+        size_t extension = 0;
+        const std::string name = expanded(c.pattern, fields, &extension);
+        ASSERT_LE(extension, name.size()) << c.pattern;
+        EXPECT_EQ(name.substr(extension), c.extension) << c.pattern;
+    }
+}
+
+}  // namespace
