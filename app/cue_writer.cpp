@@ -100,7 +100,7 @@ int write_album(const Album& album, const char* name, const TrackList& list, con
         print_message(messages, "Not overwriting track file '%s'\n", shown_name(name).c_str());
         return -1;
     }
-    if (list.count == 0) {
+    if (list.entries.empty()) {
         print_message(messages, "No files?\n");
         return -1;
     }

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+// Whether `text` holds a byte beyond ASCII. Text without one is the same
+// by every rule.
+bool has_non_ascii(std::string_view text);
+
 // `bytes` (a value's text, up to its first NUL) as UTF-8, by the rule above.
 void decode_tag_text(std::string_view bytes, std::string& out);
 
@@ -28,5 +32,3 @@ void append_windows_1252(std::string_view bytes, std::string& out);
 // that Latin-1 text whose one accented letter ends the field ("...caf\xE9")
 // keeps it. Otherwise the whole length.
 size_t length_without_cut_character(std::string_view field);
-
-uint32_t get_le32(const uint8_t* bytes);
