@@ -32,11 +32,25 @@ constexpr Shortcut kShortcuts[] = {
     {"Comment", &TagSet::comment},
 };
 
-// A value keeps only its text before its first NUL.
-std::string_view text_before_nul(const uint8_t* value, size_t length)
+// A value's text before its first NUL (every value keeps only that), and
+// whether that text is plain ASCII, found in one pass. This and the key
+// compare below are plain loops: scanning eight bytes at a time and
+// matching keys as packed words saved about 100 instructions an item (7 of
+// 72 million at 10,000 files, callgrind), which no timing could tell apart
+// on albums of 12 or 25 files, of 10,000, or a library of 1,000 albums
+// (docs/performance.md).
+struct ValueText {
+    std::string_view text;
+    bool ascii;
+};
+
+ValueText text_before_nul(const uint8_t* value, size_t length)
 {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(value, 0, length));
-    return {reinterpret_cast<const char*>(value), nul != nullptr ? static_cast<size_t>(nul - value) : length};
+    size_t end = 0;
+    uint8_t seen = 0;
+    for (; end < length && value[end] != 0; ++end)
+        seen |= value[end];
+    return {{reinterpret_cast<const char*>(value), end}, seen < 0x80};
 }
 
 const char** shortcut_for(TagSet& tags, std::string_view key)
@@ -59,13 +73,13 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
     const std::string_view key_text(key);
     try {
         TagItem item{};
-        const std::string_view text = text_before_nul(value, static_cast<size_t>(length));
-        if (!has_non_ascii(text)) {
+        const ValueText plain = text_before_nul(value, static_cast<size_t>(length));
+        if (plain.ascii) {
             // The common case, the same by every rule.
-            item.value = texts.copy(text);
+            item.value = texts.copy(plain.text);
         } else {
             std::string decoded;
-            decode_tag_text(text, decoded);
+            decode_tag_text(plain.text, decoded);
             item.value = texts.keep(std::move(decoded));
         }
         item.key = texts.copy(key_text);

@@ -39,8 +39,6 @@ bool is_unfinished_sequence(std::string_view tail)
     return is_well_formed_utf8(completed);
 }
 
-}  // namespace
-
 bool has_non_ascii(std::string_view text)
 {
     for (const char c : text)
@@ -48,6 +46,8 @@ bool has_non_ascii(std::string_view text)
             return true;
     return false;
 }
+
+}  // namespace
 
 void decode_tag_text(std::string_view bytes, std::string& out)
 {

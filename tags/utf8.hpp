@@ -13,10 +13,6 @@
 #include <string>
 #include <string_view>
 
-// Whether `text` holds a byte beyond ASCII. Text without one is the same
-// by every rule.
-bool has_non_ascii(std::string_view text);
-
 // `bytes` (a value's text, up to its first NUL) as UTF-8, by the rule above.
 void decode_tag_text(std::string_view bytes, std::string& out);
 
