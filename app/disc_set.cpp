@@ -48,7 +48,7 @@ DiscSet order_disc_set(const TrackList& list, std::vector<const TrackEntry*>& or
     placed.reserve(list.entries.size());
     for (const TrackEntry& entry : list.entries) {
         DiscNumber disc;
-        const int track = entry.tags.track ? track_value(entry.tags.track) : 0;
+        const int track = track_number(entry.tags);
         if (!read_disc_number(entry.tags, disc) || track <= 0)
             return DiscSet::none;
         placed.push_back({disc.number, track, &entry});

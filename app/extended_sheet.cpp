@@ -7,12 +7,8 @@
 
 namespace {
 
-bool same_text(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-
-// The value every track has, alike, or null.
+// The value every track has, alike, or null. A track without one (null or
+// empty) differs from the first, which has one.
 template <typename ValueOf>
 const char* common_value(const std::vector<const TrackEntry*>& order, ValueOf value_of)
 {
@@ -94,13 +90,19 @@ void append_rem(SheetText& out, const char* indent, const char* name, const char
     append_line(out, (before + (bare ? "" : "\"")).c_str(), value, bare ? "\n" : "\"\n", Text::value);
 }
 
-void append_shared(SheetText& out, const char* indent, const char* name, const SharedText& shared,
-                   const TagSet* tags)
+// The disc's line, where every track shares the value.
+void append_shared_on_disc(SheetText& out, const char* name, const SharedText& shared)
 {
-    // The disc's line where every track shares the value, else each track's.
-    const char* value = tags == nullptr ? shared.disc : (shared.disc == nullptr ? tags->*shared.field : nullptr);
-    if (has_text(value))
-        append_rem(out, indent, name, value);
+    if (has_text(shared.disc))
+        append_rem(out, "", name, shared.disc);
+}
+
+// The track's own line, where the tracks do not share the value.
+void append_shared_on_track(SheetText& out, const char* name, const SharedText& shared, const TagSet& tags)
+{
+    const char* value = tags.*shared.field;
+    if (shared.disc == nullptr && has_text(value))
+        append_rem(out, "    ", name, value);
 }
 
 }  // namespace
@@ -121,9 +123,9 @@ void describe_extended(const std::vector<const TrackEntry*>& order, unsigned set
 
 void append_disc_lines(SheetText& out, const ExtendedSheet& sheet)
 {
-    append_shared(out, "", "GENRE", sheet.genre, nullptr);
-    append_shared(out, "", "DATE", sheet.date, nullptr);
-    append_shared(out, "", "COMMENT", sheet.comment, nullptr);
+    append_shared_on_disc(out, "GENRE", sheet.genre);
+    append_shared_on_disc(out, "DATE", sheet.date);
+    append_shared_on_disc(out, "COMMENT", sheet.comment);
     if (sheet.disc_number != 0)
         out.lines += "REM DISCNUMBER " + std::to_string(sheet.disc_number) + "\n";
     if (sheet.total_discs != 0)
@@ -134,9 +136,9 @@ void append_disc_lines(SheetText& out, const ExtendedSheet& sheet)
 
 void append_track_lines(SheetText& out, const ExtendedSheet& sheet, const TagSet& tags)
 {
-    append_shared(out, "    ", "GENRE", sheet.genre, &tags);
-    append_shared(out, "    ", "DATE", sheet.date, &tags);
-    append_shared(out, "    ", "COMMENT", sheet.comment, &tags);
+    append_shared_on_track(out, "GENRE", sheet.genre, tags);
+    append_shared_on_track(out, "DATE", sheet.date, tags);
+    append_shared_on_track(out, "COMMENT", sheet.comment, tags);
     const char* composer = find_tag_value(tags, "Composer");
     if (has_text(composer))
         append_line(out, "    SONGWRITER \"", composer, "\"\n", Text::value);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 

@@ -21,6 +21,11 @@ bool has_text(const char* text)
     return text != nullptr && *text != '\0';
 }
 
+bool same_text(const char* a, const char* b)
+{
+    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
+
 void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Text kind)
 {
     std::string& lines = out.lines;

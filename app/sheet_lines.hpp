@@ -15,7 +15,13 @@ struct SheetText {
     std::string converted;  // scratch, reused from line to line
 };
 
+// Whether a value (a tag's, which may be missing) holds any text.
 bool has_text(const char* text);
+
+// Whether two values hold the same text, byte for byte, a missing value
+// counting as an empty one: values compare as tagged, before any
+// conversion to the sheet's character set.
+bool same_text(const char* a, const char* b);
 
 // Appends `before`, the text and `after`. Values come as the tags hold them
 // (UTF-8) and file names as the directory does; each is converted here to

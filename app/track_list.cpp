@@ -127,7 +127,6 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         // Never throws: room was made for every entry found.
         TrackEntry& track = list.entries.emplace_back(list.texts);
         track.name = entry.name.data();
-        ++list.count;
     }
     try {
         list.charset = choose_charset(list, album.folder, options);
@@ -157,6 +156,5 @@ void free_track_list(TrackList& list)
 {
     list.entries.clear();
     list.entries.shrink_to_fit();
-    list.count = 0;
     list.texts.release();
 }

@@ -2,15 +2,14 @@
 // The Musepack files of the current directory, each with the tags read from
 // its end, in the order the directory search lists them. The list keeps the
 // names and every tag text of a scan in one arena of its own.
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
-#include "platform/text_arena.hpp"
 #include "tags/tag_set.hpp"
+#include "text/text_arena.hpp"
 
 struct TrackEntry {
     explicit TrackEntry(TextArena& texts) : tags(texts) {}
@@ -23,7 +22,6 @@ struct TrackEntry {
 struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
-    uint32_t count = 0;
     SheetCharset charset = SheetCharset::system;  // of the sheet
 };
 

@@ -1,19 +1,14 @@
 #include "app/track_order.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
+#include "app/sheet_lines.hpp"
 #include "app/track_value.hpp"
 
 namespace {
 
 const char* const kVariousArtists = "Various Artists";
-
-bool same_artist(const TagSet& a, const TagSet& b)
-{
-    return std::strcmp(a.artist ? a.artist : "", b.artist ? b.artist : "") == 0;
-}
 
 }  // namespace
 
@@ -22,7 +17,7 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
     std::vector<std::pair<int, const TrackEntry*>> numbered;
     numbered.reserve(list.entries.size());
     for (const TrackEntry& entry : list.entries) {
-        const int value = entry.tags.track ? track_value(entry.tags.track) : 0;
+        const int value = track_number(entry.tags);
         if (value <= 0)
             return TrackOrder::invalid_or_missing;
         numbered.emplace_back(value, &entry);
@@ -45,7 +40,7 @@ TrackOrder order_tracks(const TrackList& list, std::vector<const TrackEntry*>& o
 const char* album_performer(const TrackList& list)
 {
     for (size_t k = 1; k < list.entries.size(); ++k)
-        if (!same_artist(list.entries[k].tags, list.entries[k - 1].tags))
+        if (!same_text(list.entries[k].tags.artist, list.entries[k - 1].tags.artist))
             return kVariousArtists;
     return list.entries.empty() ? nullptr : list.entries.front().tags.artist;
 }

@@ -28,3 +28,8 @@ int track_value(const char* text)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
+
+int track_number(const TagSet& tags)
+{
+    return tags.track ? track_value(tags.track) : 0;
+}

@@ -3,7 +3,8 @@
 // current directory, reading a file's end, naming a file by its full path,
 // converting text to the system's 8-bit character set, and writing a sheet
 // so that it replaces its name only once it is complete. One implementation
-// per system (posix/, win32/); the arena that keeps a scan's texts is shared.
+// per system (posix/, win32/). The arena that keeps a scan's texts and the
+// UTF-8 helpers hold no system call: they are in text/.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_arena.hpp"
-#include "platform/unicode.hpp"
+#include "text/text_arena.hpp"
+#include "text/unicode.hpp"
 
 // Sets up the process once at start (the user's locale for text conversion).
 void init_platform();

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-#include "tags/utf8.hpp"
+uint32_t get_le32(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
 
 FooterResult parse_ape_footer(std::span<const uint8_t> bytes, ApeFooter& footer)
 {

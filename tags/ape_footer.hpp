@@ -19,6 +19,10 @@ struct ApeFooter {
 
 enum class FooterResult { absent, valid, damaged };
 
+// The unsigned 32-bit little-endian number at `bytes`, as the footer and the
+// item headers hold their numbers.
+uint32_t get_le32(const uint8_t* bytes);
+
 // Reads a footer from exactly 32 bytes. A missing preamble means no tag;
 // an unknown version or a size too small to hold the footer is damage.
 FooterResult parse_ape_footer(std::span<const uint8_t> bytes, ApeFooter& footer);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tags/ape_footer.hpp"
-#include "tags/utf8.hpp"
 
 namespace {
 

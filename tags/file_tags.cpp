@@ -5,7 +5,7 @@
 
 int read_all_tags(ByteSource& file, TagSet& tags)
 {
-    free_tag_set(&tags);
+    free_tag_set(tags);
     int result = 0;
     std::span<const uint8_t> block;
     if (has_ape_footer(file, file.size)) {
@@ -17,5 +17,5 @@ int read_all_tags(ByteSource& file, TagSet& tags)
     }
     if (result != 0)
         return -1;
-    return tags.count == 0 ? -1 : 0;
+    return tags.items.empty() ? -1 : 0;
 }

@@ -12,69 +12,51 @@ namespace {
 
 constexpr size_t kTypicalItemCount = 8;
 
+// Whether two keys are the same but for ASCII letter case.
+bool same_key(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+struct Shortcut {
+    std::string_view name;
+    const char* TagSet::*field;
+};
+
+// Checked in this order; at most one can match.
+constexpr Shortcut kShortcuts[] = {
+    {"Title", &TagSet::title}, {"Artist", &TagSet::artist}, {"Album", &TagSet::album},
+    {"Genre", &TagSet::genre}, {"Year", &TagSet::year},     {"Track", &TagSet::track},
+    {"Comment", &TagSet::comment},
+};
+
 // A value's text before its first NUL (every value keeps only that), and
-// whether that text is plain ASCII. Values run to dozens of bytes, so both
-// are looked for eight bytes at a time.
+// whether that text is plain ASCII, found in one pass. This and same_key
+// above are plain loops: scanning eight bytes at a time and matching keys
+// as packed words saved about 100 instructions an item (7 of 72 million at
+// 10,000 files, callgrind), which no timing could tell apart on albums of
+// 12 or 25 files, of 10,000, or a library of 1,000 albums
+// (docs/performance.md).
 struct ValueText {
     std::string_view text;
     bool ascii;
 };
 
-ValueText text_before_nul(const uint8_t* value, int32_t length)
+ValueText text_before_nul(const uint8_t* value, size_t length)
 {
-    constexpr uint64_t kLowBits = 0x0101010101010101ull;
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    const size_t size = static_cast<size_t>(length);
-    uint64_t seen = 0;
-    size_t i = 0;
-    for (uint64_t word; i + 8 <= size; i += 8) {
-        std::memcpy(&word, value + i, 8);
-        if (((word - kLowBits) & ~word & kHighBits) != 0)
-            break;  // a NUL among these eight
-        seen |= word;
-    }
-    for (; i < size && value[i] != 0; ++i)
-        seen |= value[i];
-    return {{reinterpret_cast<const char*>(value), i}, (seen & kHighBits) == 0};
+    size_t end = 0;
+    uint8_t seen = 0;
+    for (; end < length && value[end] != 0; ++end)
+        seen |= value[end];
+    return {{reinterpret_cast<const char*>(value), end}, seen < 0x80};
 }
-
-// The keys with shortcuts are letters only, at most eight of them, so a key
-// matches one exactly when its bytes with bit 0x20 set (which lowers ASCII
-// capitals and changes no other byte into a lower-case letter) equal the
-// lower-case name, compared eight bytes at once. Keys hold no NUL, so the
-// padding also tells a shorter key from a longer one.
-struct Shortcut {
-    uint64_t folded_name;  // the name in lower case, padded with NULs
-    const char* TagSet::*field;
-};
-
-constexpr uint64_t folded(std::string_view name)
-{
-    uint64_t word = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-        word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i]) | 0x20u) << (8 * i);
-    return word;
-}
-
-constexpr Shortcut shortcut(std::string_view name, const char* TagSet::*field)
-{
-    return {folded(name), field};
-}
-
-// Checked in this order; at most one can match.
-constexpr Shortcut kShortcuts[] = {
-    shortcut("Title", &TagSet::title), shortcut("Artist", &TagSet::artist), shortcut("Album", &TagSet::album),
-    shortcut("Genre", &TagSet::genre), shortcut("Year", &TagSet::year),     shortcut("Track", &TagSet::track),
-    shortcut("Comment", &TagSet::comment),
-};
 
 const char** shortcut_for(TagSet& tags, std::string_view key)
 {
-    if (key.size() > sizeof(uint64_t))
-        return nullptr;
-    const uint64_t word = folded(key);
     for (const Shortcut& shortcut : kShortcuts)
-        if (shortcut.folded_name == word)
+        if (same_key(shortcut.name, key))
             return &(tags.*shortcut.field);
     return nullptr;
 }
@@ -91,7 +73,7 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
     const std::string_view key_text(key);
     try {
         TagItem item{};
-        const ValueText plain = text_before_nul(value, length);
+        const ValueText plain = text_before_nul(value, static_cast<size_t>(length));
         if (plain.ascii) {
             // The common case, the same by every rule.
             item.value = texts.copy(plain.text);
@@ -111,24 +93,18 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
     }
     if (const char** shortcut = shortcut_for(tags, key_text))
         *shortcut = tags.items.back().value;
-    ++tags.count;
     return 0;
 }
 
 const char* find_tag_value(const TagSet& tags, std::string_view key)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (auto item = tags.items.rbegin(); item != tags.items.rend(); ++item) {
-        const std::string_view name(item->key);
-        if (name.size() == key.size() &&
-            std::equal(name.begin(), name.end(), key.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+    for (auto item = tags.items.rbegin(); item != tags.items.rend(); ++item)
+        if (same_key(item->key, key))
             return item->value;
-    }
     return nullptr;
 }
 
-void free_tag_set(TagSet* tags)
+void free_tag_set(TagSet& tags)
 {
-    if (tags != nullptr)
-        *tags = TagSet(*tags->items.get_allocator().arena);
+    tags = TagSet(*tags.items.get_allocator().arena);
 }

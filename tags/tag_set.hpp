@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_arena.hpp"
+#include "text/text_arena.hpp"
 
 struct TagItem {
     const char* key;    // NUL-terminated, in the arena
@@ -22,7 +22,6 @@ struct TagSet {
     explicit TagSet(TextArena& texts) : items(ArenaAllocator<TagItem>(texts)) {}
 
     std::vector<TagItem, ArenaAllocator<TagItem>> items;
-    uint32_t count = 0;
     const char* title = nullptr;
     const char* artist = nullptr;
     const char* album = nullptr;
@@ -43,6 +42,6 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 // letter case, or null.
 const char* find_tag_value(const TagSet& tags, std::string_view key);
 
-// Leaves the set empty, its items given back to the arena; does nothing
-// without a set.
-void free_tag_set(TagSet* tags);
+// Leaves the set empty. What its items took stays in the arena until the
+// arena goes.
+void free_tag_set(TagSet& tags);

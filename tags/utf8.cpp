@@ -1,7 +1,7 @@
 #include "tags/utf8.hpp"
 
 #include "platform/platform.hpp"
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 
@@ -83,10 +83,4 @@ size_t length_without_cut_character(std::string_view field)
     if (is_unfinished_sequence(field.substr(start)) && has_non_ascii(kept) && is_well_formed_utf8(kept))
         return start;
     return field.size();
-}
-
-uint32_t get_le32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }

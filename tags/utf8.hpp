@@ -28,5 +28,3 @@ void append_windows_1252(std::string_view bytes, std::string& out);
 // that Latin-1 text whose one accented letter ends the field ("...caf\xE9")
 // keeps it. Otherwise the whole length.
 size_t length_without_cut_character(std::string_view field);
-
-uint32_t get_le32(const uint8_t* bytes);

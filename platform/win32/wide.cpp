@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 

@@ -22,7 +22,6 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
         for (const auto& [key, value] : files[i])
             ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0),
                       0);
-        ++list.count;
     }
 }
 

@@ -34,7 +34,6 @@ void fill_list(TrackList& list, const std::vector<Text>& tracks, const std::vect
             add_text(entry.tags, "Track", tracks[i]);
         if (i < artists.size())
             add_text(entry.tags, "Artist", artists[i]);
-        ++list.count;
     }
 }
 

@@ -9,7 +9,6 @@ order, then make the library afresh at the same place and walk it: the walk
 must print what those runs printed, each line after its album's path, and
 leave the tree exactly as they left it.
 """
-import contextlib
 import shutil
 import unittest
 
@@ -127,44 +126,45 @@ class RecursiveTest(unittest.TestCase):
 
     JOBS = ()
 
-    @contextlib.contextmanager
-    def walked(self, layout, albums, args=(SHEET,), start="", env=None,
-               change=lambda folder, track: track, value=lambda v: v):
-        """Runs velumir `args` inside each album (path below `start` ->
-        its messages, one per sheet name), then walks the library afresh
-        with the same `args` from `start`. Sheets of known values (SHEETS)
-        are checked: `change` fits each track to the options, `value` each
-        text. Yields the library."""
-        with scratch() as d:
-            populate(d, layout)
-            top = d / start
-            for album in sorted(albums, key=walk_order):
-                result = run(top / album, *args, env=env)
-                self.assertEqual(result.lines, albums[album], album)
-            left = snapshot(d)
-            wipe(d)
-            populate(d, layout)
-            assert_output(self, run(top, *args, RECURSIVE, *self.JOBS,
-                                    env=env), expected_lines(albums))
-            self.assertEqual(snapshot(d), left)
-            names = [arg for arg in args if arg not in OPTIONS]
-            for album, messages in albums.items():
-                folder = top / album
-                performer, title, tracks = SHEETS.get(
-                    folder.relative_to(d).as_posix(), (None, None, None))
-                for name, message in zip(names, messages):
-                    if tracks and message == "Done.":
-                        assert_sheet(self, folder / name, value(performer),
-                                     value(title), [Track(*map(value, change(
-                                         folder, t))) for t in tracks])
-            yield d
+    def assert_walk_as_runs_inside(self, d, layout, albums, args=(SHEET,),
+                                   start="", env=None,
+                                   change=lambda folder, track: track,
+                                   value=lambda v: v):
+        """Makes the library `layout` in `d` and runs velumir `args` inside
+        each album (path below `start` -> its messages, one per sheet
+        name); then makes it afresh and walks it with the same `args` from
+        `start`. The walk must print those messages after each album's
+        path and leave the tree as the runs inside left it. Sheets of known
+        values (SHEETS) are checked: `change` fits each track to the
+        options, `value` each text."""
+        populate(d, layout)
+        top = d / start
+        for album in sorted(albums, key=walk_order):
+            result = run(top / album, *args, env=env)
+            self.assertEqual(result.lines, albums[album], album)
+        left = snapshot(d)
+        wipe(d)
+        populate(d, layout)
+        assert_output(self, run(top, *args, RECURSIVE, *self.JOBS,
+                                env=env), expected_lines(albums))
+        self.assertEqual(snapshot(d), left)
+        names = [arg for arg in args if arg not in OPTIONS]
+        for album, messages in albums.items():
+            folder = top / album
+            performer, title, tracks = SHEETS.get(
+                folder.relative_to(d).as_posix(), (None, None, None))
+            for name, message in zip(names, messages):
+                if tracks and message == "Done.":
+                    assert_sheet(self, folder / name, value(performer),
+                                 value(title), [Track(*map(value, change(
+                                     folder, t))) for t in tracks])
 
     def test_library_sheet_by_sheet(self):
         for label, layout, albums in [("library", LIBRARY, ALBUMS),
                                       ("portable part", PORTABLE,
                                        PORTABLE_ALBUMS)]:
-            with self.subTest(label), self.walked(layout, albums):
-                pass
+            with self.subTest(label), scratch() as d:
+                self.assert_walk_as_runs_inside(d, layout, albums)
 
     def test_options_reach_every_album(self):
         folk = {"Folk/1.mpc": mpc(ape_tag([("Title", "a"), ("Artist", "Ann"),
@@ -182,8 +182,9 @@ class RecursiveTest(unittest.TestCase):
             (("--extended", SHEET), None, {}),
         ]
         for args, env, expect in cases:
-            with self.subTest(args), self.walked(layout, albums, args,
-                                                 env=env, **expect) as d:
+            with self.subTest(args), scratch() as d:
+                self.assert_walk_as_runs_inside(d, layout, albums, args,
+                                                env=env, **expect)
                 if "--extended" in args:
                     folk_sheet = d / "Folk" / SHEET
                     self.assertIn(b'REM GENRE "Folk"',
@@ -209,8 +210,8 @@ class RecursiveTest(unittest.TestCase):
               "C": [f"Not overwriting track file '{SHEET}'"]}),
         ]
         for label, names, layout, albums in cases:
-            with self.subTest(label), self.walked(layout, albums, names):
-                pass
+            with self.subTest(label), scratch() as d:
+                self.assert_walk_as_runs_inside(d, layout, albums, names)
 
     def test_started_inside(self):
         cases = [("an album", PORTABLE, "Ann - Road Songs",
@@ -218,9 +219,9 @@ class RecursiveTest(unittest.TestCase):
                  ("a folder of an album", LIBRARY, "Bo",
                   {"Live\nat Home": DONE})]
         for label, layout, start, albums in cases:
-            with self.subTest(label), self.walked(layout, albums,
-                                                  start=start):
-                pass
+            with self.subTest(label), scratch() as d:
+                self.assert_walk_as_runs_inside(d, layout, albums,
+                                                start=start)
 
     def test_nothing_to_do(self):
         cases = [

@@ -113,6 +113,35 @@ class ReplaceTest(unittest.TestCase):
                 self.assertEqual(snapshot(d).keys(), before.keys())
 
 
+    def test_a_chain_of_links_is_followed_so_far(self):
+        # A sheet name is followed link by link to the file the sheet goes
+        # to, 39 links at most: a longer chain, or one that loops, is
+        # refused before the scan, as a path the system gives up on.
+        def chain(links, last):
+            names = ["album.cue"] + [f"link{i:02d}.cue" for i in range(1, links)]
+            return {name: Link(after) for name, after in
+                    zip(names, names[1:] + [last])}
+        cases = [("39 links", chain(39, "real.cue"), True),
+                 ("40 links", chain(40, "real.cue"), False),
+                 ("a loop", chain(2, "album.cue"), False)]
+        for label, links, written in cases:
+            with self.subTest(label), scratch() as d:
+                populate(d, {**ALBUM, "real.cue": OLD, **links})
+                before = snapshot(d)
+                result = run(d, "album.cue")
+                after = snapshot(d)
+                if written:
+                    assert_done(self, result)
+                    assert_sheet(self, d / "real.cue", "Ann", None, TRACKS)
+                else:
+                    assert_failed(self, result,
+                                  ["Failed to create 'album.cue'"])
+                    self.assertEqual(after["real.cue"], before["real.cue"])
+                # The links stay as they were either way.
+                del before["real.cue"], after["real.cue"]
+                self.assertEqual(after, before)
+
+
 class TrackFileTest(unittest.TestCase):
     def test_a_track_file_is_never_the_sheet(self):
         # Tracks 1 and 3: the track checks would fail too, but the name is

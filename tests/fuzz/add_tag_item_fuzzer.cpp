@@ -11,9 +11,9 @@
 
 #include "fuzz_support.hpp"
 #include "platform/platform.hpp"
-#include "platform/unicode.hpp"
 #include "tags/tag_bytes.hpp"
 #include "tags/tag_set.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 
@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         // Only a measured text that is empty adds nothing.
         const bool adds = length > 0 || value[0] != 0;
-        fuzz_check(tags.count == tags.items.size());
-        fuzz_check(tags.count == before.items.size() + (adds ? 1 : 0));
+        fuzz_check(tags.items.size() == before.items.size() + (adds ? 1 : 0));
         fuzz_check(fixture::misplaced_shortcut(tags).empty());
         if (!adds)
             continue;

@@ -27,7 +27,7 @@
 #include "app/messages.hpp"
 #include "fuzz_support.hpp"
 #include "platform/platform.hpp"
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Messages messages;
     const int result = load_file_tags(Album{current, messages}, path.c_str(), tags, id);
     fuzz_check(result == 0 || result == -1);
-    fuzz_check(tags.count == tags.items.size());
-    fuzz_check(result != 0 || tags.count > 0);
+    fuzz_check(result != 0 || !tags.items.empty());
     fuzz_check(fixture::misplaced_shortcut(tags).empty());
-    free_tag_set(&tags);
-    fuzz_check(tags.count == 0 && tags.items.empty() && tags.title == nullptr);
+    free_tag_set(tags);
+    fuzz_check(tags.items.empty() && tags.title == nullptr);
     return 0;
 }

@@ -9,8 +9,8 @@
 
 #include "fuzz_support.hpp"
 #include "platform/platform.hpp"
-#include "platform/unicode.hpp"
 #include "tags/utf8.hpp"
+#include "text/unicode.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

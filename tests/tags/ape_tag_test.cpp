@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "tags/ape_footer.hpp"
 #include "tags/tag_checks.hpp"
 
 namespace {
@@ -156,6 +157,16 @@ TEST(ApeTagText, BothVersionsReadByOneRule)
             EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", c.text}}));
         }
     }
+}
+
+TEST(ApeFooterNumbers, ReadsLittleEndianUnsigned)
+{
+    const uint8_t mixed[] = {0x78, 0x56, 0x34, 0x12};
+    const uint8_t high[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t version[] = {0xD0, 0x07, 0x00, 0x00};
+    EXPECT_EQ(get_le32(mixed), 0x12345678u);
+    EXPECT_EQ(get_le32(high), 0xFFFFFFFFu);
+    EXPECT_EQ(get_le32(version), 2000u);
 }
 
 TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)

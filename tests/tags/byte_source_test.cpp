@@ -144,7 +144,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
     TextArena expected_texts;
     TagSet expected(expected_texts);
     ASSERT_EQ(read_ape_tag(whole, whole.size, expected), 0);
-    ASSERT_EQ(expected.count, 4u);
+    ASSERT_EQ(expected.items.size(), 4u);
 
     const size_t tails[] = {32, 33, 64, 200, 4096, 6100};
     for (const size_t tail : tails) {

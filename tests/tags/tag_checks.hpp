@@ -10,7 +10,6 @@ namespace fixture {
 
 inline void expect_shortcuts_follow_items(const TagSet& tags)
 {
-    EXPECT_EQ(tags.count, tags.items.size());
     EXPECT_EQ(misplaced_shortcut(tags), "") << "shortcut for this key points elsewhere";
 }
 
@@ -29,7 +28,6 @@ inline void expect_no_tag_found(int (*reader)(ByteSource&, TagSet&), const std::
         TextArena texts;
         TagSet tags(texts);
         EXPECT_EQ(reader(source, tags), 0);
-        EXPECT_EQ(tags.count, 0u);
         EXPECT_TRUE(tags.items.empty());
     }
 }

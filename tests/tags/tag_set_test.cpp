@@ -61,7 +61,7 @@ TEST_F(TagSetAdd, TakesTheValueAsItsLengthSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        free_tag_set(&tags);
+        free_tag_set(tags);
         EXPECT_EQ(add("Title", c.value, c.length), 0);
         EXPECT_EQ(fixture::items_of(tags), c.items);
         fixture::expect_shortcuts_follow_items(tags);
@@ -84,7 +84,7 @@ TEST_F(TagSetAdd, EachShortcutFollowsItsKeyInAnyCase)
                           "Composer", "Titles", "Yea", "Titl\xC5"};
     for (const char* key : keys)
         ASSERT_EQ(add(key, std::string("value of ") + key, 0), 0);
-    EXPECT_EQ(tags.count, 11u);
+    EXPECT_EQ(tags.items.size(), 11u);
     EXPECT_EQ(text_of(tags.title), "value of title");
     EXPECT_EQ(text_of(tags.comment), "value of cOMMENT");
     EXPECT_EQ(text_of(tags.track), "value of Track");
@@ -127,13 +127,9 @@ TEST_F(TagSetAdd, TextThatIsNotUtf8IsReadAsEightBitText)
 TEST_F(TagSetAdd, FreeLeavesAnEmptySet)
 {
     ASSERT_EQ(add("Title", "Song", 0), 0);
-    free_tag_set(&tags);
+    free_tag_set(tags);
     EXPECT_TRUE(tags.items.empty());
-    EXPECT_EQ(tags.count, 0u);
     EXPECT_EQ(tags.title, nullptr);
-    free_tag_set(&tags);
-    free_tag_set(nullptr);
-    EXPECT_EQ(tags.count, 0u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/text_arena.hpp"
+#include "text/text_arena.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
-// UTF-8 as the platform layer needs it, the same on every system: 16-bit
-// units (UTF-16, as Windows names files) to UTF-8 and back, the strict test
-// of whether 8-bit text is UTF-8 at all, and names made fit for a message.
+// UTF-8 as the tag and platform layers need it, the same on every system:
+// 16-bit units (UTF-16, as Windows names files) to UTF-8 and back, the
+// strict test of whether 8-bit text is UTF-8 at all, and names made fit for
+// a message.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The arena a scan keeps its texts in: every piece stays intact and aligned
 // however small and large requests mix.
-#include "platform/text_arena.hpp"
+#include "text/text_arena.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The strict UTF-8 the platform layer uses: which 8-bit tag text counts as
 // UTF-8, and names that must come back from UTF-8 as the units they were.
-#include "platform/unicode.hpp"
+#include "text/unicode.hpp"
 
 #include <gtest/gtest.h>
 
