@@ -37,7 +37,7 @@ CommandLine read_patterns(CommandLine& line)
         NamePattern pattern;
         std::string error;
         if (parse_name_pattern(text_from_name(name), pattern, error) != 0)
-            return refused("Invalid pattern '" + shown_name(name) + "': " + error + ".\n");
+            return refused("Invalid pattern '" + shown_name(name) + "': " + shown_name(name_from_text(error)) + ".\n");
         line.patterns.push_back(std::move(pattern));
     }
     return std::move(line);

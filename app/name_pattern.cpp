@@ -18,7 +18,9 @@ int read_field(std::string_view text, size_t& at, PatternPart& part, std::string
 {
     const size_t close = text.find_first_of("{}", at + 1);
     if (close == std::string_view::npos || text[close] == '{') {
-        error = "unmatched '{'";
+        const size_t bar = text.find('|', at + 1);
+        const bool in_fallback = close != std::string_view::npos && bar < close;
+        error = in_fallback ? "a fallback holds no brace" : "unmatched '{'";
         return -1;
     }
     const std::string_view inside = text.substr(at + 1, close - at - 1);
@@ -54,10 +56,10 @@ int parse_name_pattern(std::string_view text, NamePattern& pattern, std::string&
     std::string literal;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
-        const bool doubled = at + 1 < text.size() && text[at + 1] == c;
-        if ((c != '{' && c != '}') || doubled) {
+        const bool brace = c == '{' || c == '}';
+        if (!brace || (at + 1 < text.size() && text[at + 1] == c)) {
             literal += c;
-            at += doubled ? 2 : 1;
+            at += brace ? 2 : 1;
             continue;
         }
         if (c == '}') {
@@ -77,29 +79,38 @@ int parse_name_pattern(std::string_view text, NamePattern& pattern, std::string&
     return 0;
 }
 
-std::optional<NameField> expand_name_pattern(const NamePattern& pattern, const AlbumFields& fields,
+std::optional<NameField> expand_name_pattern(const NamePattern& pattern, const AlbumFields& fields, size_t limit,
                                              ExpandedName& name)
 {
     name.text.clear();
-    for (const PatternPart& part : pattern.parts) {
+    // The text before the extension is kept to `limit` bytes: a name is
+    // cut to far less, and a value of MiBs, repeated by a long pattern,
+    // would otherwise take GiBs.
+    const auto append = [&](std::string_view piece) {
+        if (name.text.size() < limit)
+            name.text += piece.substr(0, limit - name.text.size());
+    };
+    std::string_view extension;
+    for (size_t i = 0; i < pattern.parts.size(); ++i) {
+        const PatternPart& part = pattern.parts[i];
         if (!part.field) {
-            name.text += part.text;
+            std::string_view text = part.text;
+            if (i + 1 == pattern.parts.size() && text.rfind('.') != std::string_view::npos) {
+                extension = text.substr(text.rfind('.'));
+                text.remove_suffix(extension.size());
+            }
+            append(text);
             continue;
         }
         const std::optional<std::string_view>& value = fields[static_cast<size_t>(*part.field)];
         if (value && !value->empty())
-            name.text += *value;
+            append(*value);
         else if (part.has_fallback)
-            name.text += part.text;
+            append(part.text);
         else
             return part.field;
     }
     name.extension = name.text.size();
-    if (!pattern.parts.empty() && !pattern.parts.back().field) {
-        const std::string& last = pattern.parts.back().text;
-        const size_t dot = last.rfind('.');
-        if (dot != std::string::npos)
-            name.extension = name.text.size() - (last.size() - dot);
-    }
+    name.text += extension;
     return std::nullopt;
 }

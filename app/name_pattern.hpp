@@ -44,7 +44,8 @@ struct ExpandedName {
     size_t extension = 0;
 };
 
-// Fills in the album's values. Returns the first field that has neither a
-// value nor a fallback, or none once `name` is complete.
-std::optional<NameField> expand_name_pattern(const NamePattern& pattern, const AlbumFields& fields,
+// Fills in the album's values, the text before the extension kept to its
+// first `limit` bytes. Returns the first field that has neither a value
+// nor a fallback, or none once `name` is complete.
+std::optional<NameField> expand_name_pattern(const NamePattern& pattern, const AlbumFields& fields, size_t limit,
                                              ExpandedName& name);

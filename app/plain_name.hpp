@@ -26,6 +26,9 @@ enum class NameRules { posix, windows };
 
 // The longest name a directory takes, in the units `measure` counts.
 constexpr size_t kLongestName = 255;
+// Enough of a name's text before its extension to make any plain name
+// from: no character is more than four bytes, nor less than one unit.
+constexpr size_t kNameTextLimit = 4 * kLongestName;
 
 // `name` (UTF-8) as a plain file name by `rules`, `measure` giving a
 // name's length as the system counts it.

@@ -68,7 +68,7 @@ int name_sheet(const SheetName& sheet, const TrackList& list, const Album& album
     AlbumFields fields;
     gather_fields(list, album, values, fields);
     ExpandedName expanded;
-    const std::optional<NameField> missing = expand_name_pattern(*sheet.pattern, fields, expanded);
+    const std::optional<NameField> missing = expand_name_pattern(*sheet.pattern, fields, kNameTextLimit, expanded);
     if (missing) {
         print_message(album.messages, "No value for {%s} in the pattern '%s'\n",
                       std::string(field_name(*missing)).c_str(), shown_name(sheet.text).c_str());

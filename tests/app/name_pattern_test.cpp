@@ -10,14 +10,15 @@ namespace {
 
 // A pattern made into a name, or the field that had no value ("!year"),
 // or the pattern's error ("?unmatched '{'").
-std::string expanded(const char* text, const AlbumFields& fields, size_t* extension = nullptr)
+std::string expanded(const std::string& text, const AlbumFields& fields, size_t* extension = nullptr,
+                     size_t limit = 1 << 20)
 {
     NamePattern pattern;
     std::string error;
     if (parse_name_pattern(text, pattern, error) != 0)
         return "?" + error;
     ExpandedName name;
-    if (const auto missing = expand_name_pattern(pattern, fields, name))
+    if (const auto missing = expand_name_pattern(pattern, fields, limit, name))
         return "!" + std::string(field_name(*missing));
     if (extension != nullptr)
         *extension = name.extension;
@@ -56,6 +57,11 @@ TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
         {"plain.cue", "plain.cue"},
         {"", ""},
         {"{album|a b.c}", "Blue"},
+        // Only braces are doubled to stand for themselves; every other
+        // byte, of a letter or of a character in UTF-8, is its own.
+        {"Hello {album}.cue", "Hello Blue.cue"},
+        {"xxxx..cue", "xxxx..cue"},
+        {"\xE4\xBA\xBA \xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF {album}", "\xE4\xBA\xBA \xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF Blue"},
         {"{year|a b.c}", "a b.c"},
         // Errors of the pattern itself.
         {"{albun}.cue", "?unknown field {albun}"},
@@ -64,7 +70,8 @@ TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
         {"{ album }", "?unknown field { album }"},
         {"{album", "?unmatched '{'"},
         {"{album{year}}", "?unmatched '{'"},
-        {"{album|a{b}", "?unmatched '{'"},
+        {"{album|a{b}", "?a fallback holds no brace"},
+        {"{album|a{{b}", "?a fallback holds no brace"},
         {"album}.cue", "?unmatched '}'"},
         {"{album}}}}", "?unmatched '}'"},
         {"{album|a|b}", "?a fallback holds no '|'"},
@@ -97,6 +104,22 @@ TEST(NamePattern, FindsThePatternsExtension)
         ASSERT_LE(extension, name.size()) << c.pattern;
         EXPECT_EQ(name.substr(extension), c.extension) << c.pattern;
     }
+}
+
+// A long pattern of long values keeps only what a name can use before
+// its extension, so that its cost is bounded, and the extension whole.
+TEST(NamePattern, KeepsTheTextANameCanUse)
+{
+    AlbumFields fields;
+    const std::string value(1 << 20, 'v');
+    fields[static_cast<size_t>(NameField::album)] = value;
+    std::string pattern;
+    for (int i = 0; i < 1000; ++i)
+        pattern += "{album}";
+    size_t extension = 0;
+    const std::string name = expanded(pattern + " (live).cue", fields, &extension, 1020);
+    EXPECT_EQ(name, std::string(1020, 'v') + ".cue");
+    EXPECT_EQ(extension, 1020u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Fuzzes sheet-name patterns: the pattern (up to the first NUL) is read,
 // and where it is one, made into a name from the values that follow it
 // (NUL-separated, an empty one for none), then into a plain name by both
-// systems' rules. A pattern is refused with a reason or read; a plain name
+// systems' rules. A pattern is refused with a reason or read, and text
+// without braces stands for itself; a plain name
 // is never empty, never too long, never hidden, holds no separator or
 // control character (nor, on Windows, a character it forbids or a trailing
 // dot or space), and is its own plain name.
@@ -54,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     }
     ExpandedName name;
-    if (expand_name_pattern(pattern, fields, name))
+    if (expand_name_pattern(pattern, fields, kNameTextLimit, name))
         return 0;
     fuzz_check(name.extension <= name.text.size());
+    // Text without braces stands for itself.
+    const std::string_view text = input.substr(0, end);
+    if (text.find_first_of("{}") == std::string_view::npos && text.size() <= kNameTextLimit)
+        fuzz_check(name.text == text);
     for (const NameRules rules : {NameRules::posix, NameRules::windows})
         check_plain(plain_file_name(name, rules, bytes), rules);
     return 0;
