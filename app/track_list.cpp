@@ -57,7 +57,7 @@ SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& fou
 
 bool is_track_file(const FoundEntry& entry)
 {
-    return !entry.hidden && !entry.directory;
+    return !entry.hidden && !entry.not_a_file;
 }
 
 int fail_with(const Messages& messages, const char* message, TrackList& list)

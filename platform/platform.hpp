@@ -59,9 +59,9 @@ extern const char kPathSeparator;
 struct FoundEntry {
     std::string_view name;  // NUL-terminated, in the arena the search was given
     bool hidden = false;
-    // A subdirectory, or anything else that is not a file to read (a FIFO
-    // or a device would block or mislead the reader).
-    bool directory = false;
+    // Anything but a regular file: a subdirectory, or what no reader should
+    // open (a FIFO or a device would block or mislead it).
+    bool not_a_file = false;
 };
 
 enum class SearchResult {
