@@ -3,7 +3,9 @@
 // current directory, reading a file's end, naming a file by its full path,
 // converting text to the system's 8-bit character set, and writing a sheet
 // so that it replaces its name only once it is complete. One implementation
-// per system (posix/, win32/); the arena that keeps a scan's texts is shared.
+// per system (posix/, win32/) of the calls that differ; what both do is
+// written once beside them (a folder's moves, the steps of a sheet, the
+// arena that keeps a scan's texts).
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -122,6 +124,10 @@ int open_input_file(const Folder& folder, const char* name, InputFile& file);
 long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length);
 
 // ---- Full paths -------------------------------------------------------------
+
+// The longest full path velumir names a file by, its NUL included: in a
+// FILE line of -f, and on Windows a sheet's.
+constexpr size_t kPathLimit = 4096;
 
 // Makes `name` absolute against `folder`. Returns -1 when that cannot be
 // done or the result with its NUL would exceed `limit` bytes.
