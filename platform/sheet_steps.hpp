@@ -1,6 +1,7 @@
 #pragma once
-// The steps of writing a sheet that differ by system; the shared sequence
-// (platform/sheet_file.cpp) calls them. Internal to the platform layer.
+// The steps of a sheet that differ by system, which the shared sequence
+// (platform/sheet_file.cpp) calls, and what that file offers them in turn
+// (directory_of, claim_temp_name). Internal to the platform layer.
 #include <functional>
 #include <string>
 #include <string_view>
