@@ -14,9 +14,6 @@ namespace {
 // its items and the ID3v1 block; larger tags are read on demand.
 constexpr size_t kTailSize = 4096;
 
-// The longest full path a FILE line takes, its NUL included.
-constexpr size_t kFullPathLimit = 4096;
-
 long long read_from_input(void* context, uint64_t offset, uint8_t* out, size_t length)
 {
     return read_input_at(*static_cast<InputFile*>(context), offset, out, length);
@@ -57,7 +54,7 @@ SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& fou
 
 bool is_track_file(const FoundEntry& entry)
 {
-    return !entry.hidden && !entry.directory;
+    return !entry.hidden && !entry.not_a_file;
 }
 
 int fail_with(const Messages& messages, const char* message, TrackList& list)
@@ -93,7 +90,7 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
 
 std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer)
 {
-    if (full_path && make_full_path(folder, entry.name, kFullPathLimit, buffer) == 0)
+    if (full_path && make_full_path(folder, entry.name, kPathLimit, buffer) == 0)
         return buffer;
     return entry.name;
 }

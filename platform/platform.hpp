@@ -3,8 +3,10 @@
 // current directory, reading a file's end, naming a file by its full path,
 // converting text to the system's 8-bit character set, and writing a sheet
 // so that it replaces its name only once it is complete. One implementation
-// per system (posix/, win32/). The arena that keeps a scan's texts and the
-// UTF-8 helpers hold no system call: they are in text/.
+// per system (posix/, win32/) of the calls that differ; what both do is
+// written once beside them (a folder's moves, the steps of a sheet). The
+// arena that keeps a scan's texts and the UTF-8 helpers hold no system
+// call: they are in text/.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -60,9 +62,9 @@ extern const char kPathSeparator;
 struct FoundEntry {
     std::string_view name;  // NUL-terminated, in the arena the search was given
     bool hidden = false;
-    // A subdirectory, or anything else that is not a file to read (a FIFO
-    // or a device would block or mislead the reader).
-    bool directory = false;
+    // Anything but a regular file: a subdirectory, or what no reader should
+    // open (a FIFO or a device would block or mislead it).
+    bool not_a_file = false;
 };
 
 enum class SearchResult {
@@ -123,6 +125,10 @@ int open_input_file(const Folder& folder, const char* name, InputFile& file);
 long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t length);
 
 // ---- Full paths -------------------------------------------------------------
+
+// The longest full path velumir names a file by, its NUL included: in a
+// FILE line of -f, and on Windows a sheet's.
+constexpr size_t kPathLimit = 4096;
 
 // Makes `name` absolute against `folder`. Returns -1 when that cannot be
 // done or the result with its NUL would exceed `limit` bytes.

@@ -1,10 +1,30 @@
 #pragma once
-// The steps of writing a sheet that differ by system; the shared sequence
-// (platform/sheet_file.cpp) calls them. Internal to the platform layer.
+// The steps of a sheet that differ by system, which the shared sequence
+// (platform/sheet_file.cpp) calls, and what that file offers them in turn
+// (directory_of, claim_temp_name). Internal to the platform layer.
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.hpp"
+
+// Finds where the sheet `name` in `folder` is written: sheet.final_path
+// (on POSIX relative to sheet.folder, the folder's descriptor, with the
+// links the name starts followed; on Windows the full path). -1 where it
+// cannot be had.
+int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet);
+
+// Checks what the name holds now: nothing, or a regular file we may write,
+// which the sheet then replaces.
+int inspect_existing(SheetFile& sheet);
+
+// Whether a new file can be made in the directory of the sheet's name: 0
+// or -1.
+int takes_new_files(const SheetFile& sheet);
+
+// The directory part of `path` with its separator ("a/b/" for "a/b/c.cue"),
+// or "" for a plain name.
+std::string directory_of(const std::string& path);
 
 // The sheet's bytes as the system ends its lines (CR LF on Windows); may
 // use `buffer`.
@@ -38,10 +58,17 @@ void remove_temp(SheetFile& sheet);
 // cut.
 int move_into_place(SheetFile& sheet);
 
-// A fresh hidden name in `directory` (a path that ends in a separator, or
-// is empty), ".velumir-" and six letters or digits, then `suffix`; each
-// call gives another, so that a taken one can be tried again.
-std::string temp_name(const std::string& directory, const char* suffix);
+enum class Claim {
+    made,
+    taken,  // the name exists already: another is tried
+    failed,
+};
+
+// Gives the sheet a fresh hidden name beside its own, ".velumir-" and six
+// letters or digits, then `suffix`: `make` creates the name it is given.
+// Once made, sheet.temp_path holds it and a stop removes it; 0, or -1 when
+// `make` failed or every name tried was taken.
+int claim_temp_name(SheetFile& sheet, const char* suffix, const std::function<Claim(const std::string&)>& make);
 
 // ---- Stopped runs -----------------------------------------------------------
 // A run stopped from outside (a signal such as Ctrl-C, a termination

@@ -29,26 +29,12 @@
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr int kNameAttempts = 100;
-
-// The directory part of `path` with its slash ("a/b/" for "a/b/c.cue"),
-// or "" for a plain name.
-std::string directory_of(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The directory itself, for the calls that open it.
 std::string directory_path(const std::string& path)
 {
     const std::string directory = directory_of(path);
     return directory.empty() ? "." : directory;
-}
-
-std::string base_of(const std::string& path)
-{
-    return path.substr(directory_of(path).size());
 }
 
 // Follows the chain of links that `name` starts, to the path the sheet must
@@ -70,27 +56,6 @@ int follow_links(int folder, const std::string& name, std::string& path)
         path = target[0] == '/' ? target : directory_of(path) + target;
     }
     return -1;
-}
-
-// Checks what the name holds now: nothing, or a regular file we may write.
-int inspect_existing(SheetFile& sheet)
-{
-    const int folder = static_cast<int>(sheet.folder);
-    struct stat status;
-    if (fstatat(folder, sheet.final_path.c_str(), &status, 0) != 0)
-        return errno == ENOENT ? 0 : -1;
-    if (!S_ISREG(status.st_mode))
-        return -1;
-    const int probe = openat(folder, sheet.final_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0)
-        return -1;
-    close(probe);
-    sheet.existing = FileId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
-    sheet.replaces = true;
-    sheet.owner = status.st_uid;
-    sheet.group = status.st_gid;
-    sheet.mode = status.st_mode & 07777;
-    return 0;
 }
 
 // A file without a name in `directory`, or -1 with errno; EOPNOTSUPP where
@@ -115,25 +80,10 @@ bool unnamed_refused(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Gives the sheet a fresh hidden name by `make` (a call that creates the
-// name and fails with EEXIST where it is taken), a stop removing it.
-template <typename Make>
-int claim_temp_name(SheetFile& sheet, Make make)
+// How a call that creates a temporary name fared, by errno where it failed.
+Claim claim_of(bool made)
 {
-    const std::string directory = directory_of(sheet.final_path);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string temp = temp_name(directory, "");
-        StopGuard guard;
-        const int result = make(temp);
-        if (result >= 0) {
-            sheet.temp_path = std::move(temp);
-            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
-            return result;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    return made ? Claim::made : errno == EEXIST ? Claim::taken : Claim::failed;
 }
 
 // Links the open unnamed file `fd` as `path`: through /proc, or, where /proc
@@ -181,21 +131,35 @@ bool file_holds(int fd, std::string_view bytes)
 
 }  // namespace
 
-int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet)
+int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    watch_for_stops();
     sheet.folder = at(folder);
-    if (follow_links(static_cast<int>(sheet.folder), name, sheet.final_path) != 0)
+    return follow_links(static_cast<int>(sheet.folder), name, sheet.final_path);
+}
+
+int inspect_existing(SheetFile& sheet)
+{
+    const int folder = static_cast<int>(sheet.folder);
+    struct stat status;
+    if (fstatat(folder, sheet.final_path.c_str(), &status, 0) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (!S_ISREG(status.st_mode))
         return -1;
-    const std::string base = base_of(sheet.final_path);
-    if (base.empty() || base == "." || base == "..")
+    const int probe = openat(folder, sheet.final_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0)
         return -1;
-    if (inspect_existing(sheet) != 0)
-        return -1;
-    // The temporary file is made only once the sheet's text is known; that
-    // it can be made is checked now, before the album is scanned.
-    return faccessat(static_cast<int>(sheet.folder), directory_path(sheet.final_path).c_str(), W_OK | X_OK,
-                     AT_EACCESS);
+    close(probe);
+    sheet.existing = FileId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+    sheet.replaces = true;
+    sheet.owner = status.st_uid;
+    sheet.group = status.st_gid;
+    sheet.mode = status.st_mode & 07777;
+    return 0;
+}
+
+int takes_new_files(const SheetFile& sheet)
+{
+    return faccessat(static_cast<int>(sheet.folder), directory_path(sheet.final_path).c_str(), W_OK | X_OK, AT_EACCESS);
 }
 
 std::string_view bytes_on_disk(std::string_view text, std::string&)
@@ -227,8 +191,9 @@ int create_temp(SheetFile& sheet)
     const mode_t mode = sheet.replaces ? 0600 : 0666;
     int fd = open_unnamed(folder, directory_path(sheet.final_path), mode);
     if (fd < 0 && unnamed_refused(errno))
-        fd = claim_temp_name(sheet, [&](const std::string& temp) {
-            return openat(folder, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        claim_temp_name(sheet, "", [&](const std::string& temp) {
+            fd = openat(folder, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            return claim_of(fd >= 0);
         });
     if (fd < 0)
         return -1;
@@ -262,8 +227,8 @@ int name_sheet(SheetFile& sheet)
     if (!sheet.temp_path.empty())
         return 0;
     const int fd = static_cast<int>(sheet.handle);
-    return claim_temp_name(sheet, [&](const std::string& temp) {
-        return link_unnamed(fd, static_cast<int>(sheet.folder), temp);
+    return claim_temp_name(sheet, "", [&](const std::string& temp) {
+        return claim_of(link_unnamed(fd, static_cast<int>(sheet.folder), temp) == 0);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/folder_handle.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/at.hpp"
 
@@ -47,24 +48,7 @@ int open_searchable(int parent, const char* name, int flags)
 
 const char kPathSeparator = '/';
 
-Folder::Folder(Folder&& other) noexcept : handle(other.handle), path(std::move(other.path))
-{
-    other.handle = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept
-{
-    if (this != &other) {
-        if (handle >= 0)
-            close(static_cast<int>(handle));
-        handle = other.handle;
-        path = std::move(other.path);
-        other.handle = -1;
-    }
-    return *this;
-}
-
-Folder::~Folder()
+void close_folder_handle(intptr_t handle)
 {
     if (handle >= 0)
         close(static_cast<int>(handle));

@@ -16,7 +16,7 @@ FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
     FoundEntry entry;
     entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
     entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-    entry.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.not_a_file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return entry;
 }
 

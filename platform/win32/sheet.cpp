@@ -21,39 +21,9 @@
 
 namespace {
 
-constexpr int kTempAttempts = 100;
-constexpr size_t kPathLimit = 4096;
-
 HANDLE handle_of(const SheetFile& sheet)
 {
     return reinterpret_cast<HANDLE>(sheet.handle);
-}
-
-// Checks what the name holds now: nothing, or a file on disk we may write.
-int inspect_existing(SheetFile& sheet)
-{
-    const DWORD attributes = GetFileAttributesW(wide_path(sheet.final_path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return -1;
-    const HANDLE probe = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return -1;
-    const bool known = GetFileType(probe) == FILE_TYPE_DISK && describe_file(probe, nullptr, sheet.existing) == 0;
-    CloseHandle(probe);
-    if (!known)
-        return -1;
-    sheet.replaces = true;
-    return 0;
-}
-
-// The directory part of `path` with its separator.
-std::string directory_of(const std::string& path)
-{
-    return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 // Whether the open file holds exactly `bytes`, read in bounded steps.
@@ -76,21 +46,33 @@ bool file_holds(HANDLE file, std::string_view bytes)
 
 }  // namespace
 
-int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet)
+int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    watch_for_stops();
-    if (name[0] == '\0' || make_full_path(folder, name, kPathLimit, sheet.final_path) != 0)
+    return make_full_path(folder, name, kPathLimit, sheet.final_path);
+}
+
+int inspect_existing(SheetFile& sheet)
+{
+    const DWORD attributes = GetFileAttributesW(wide_path(sheet.final_path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return -1;
-    const size_t slash = sheet.final_path.find_last_of("\\/");
-    if (slash == std::string::npos || slash + 1 == sheet.final_path.size())
+    const HANDLE probe = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
         return -1;
-    const std::string base = sheet.final_path.substr(slash + 1);
-    if (base == "." || base == "..")
+    const bool known = GetFileType(probe) == FILE_TYPE_DISK && describe_file(probe, nullptr, sheet.existing) == 0;
+    CloseHandle(probe);
+    if (!known)
         return -1;
-    if (inspect_existing(sheet) != 0)
-        return -1;
-    // The temporary file is made only once the sheet's text is known; the
-    // directory it goes to must be there now.
+    sheet.replaces = true;
+    return 0;
+}
+
+int takes_new_files(const SheetFile& sheet)
+{
     const DWORD attributes = GetFileAttributesW(wide_path(directory_of(sheet.final_path)).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -1;
 }
@@ -126,23 +108,15 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
 // name and the commit can link it.
 int create_temp(SheetFile& sheet)
 {
-    const std::string directory = directory_of(sheet.final_path);
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string path = temp_name(directory, ".tmp");
-        StopGuard guard;
+    return claim_temp_name(sheet, ".tmp", [&](const std::string& path) {
         const HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                           nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            sheet.handle = reinterpret_cast<intptr_t>(handle);
-            sheet.temp_path = std::move(path);
-            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
-            return 0;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return -1;
-    }
-    return -1;
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_FILE_EXISTS ? Claim::taken : Claim::failed;
+        sheet.handle = reinterpret_cast<intptr_t>(handle);
+        return Claim::made;
+    });
 }
 
 int write_temp(SheetFile& sheet, std::string_view bytes)
@@ -159,20 +133,12 @@ int write_temp(SheetFile& sheet, std::string_view bytes)
 
 int name_sheet(SheetFile& sheet)
 {
-    const std::string directory = directory_of(sheet.final_path);
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string link = temp_name(directory, ".tmp");
-        StopGuard guard;
-        if (CreateHardLinkW(wide_path(link).c_str(), wide_path(sheet.temp_path).c_str(), nullptr)) {
-            // The first name goes with the handle.
-            sheet.temp_path = std::move(link);
-            remove_on_stop(sheet.folder, sheet.temp_path.c_str());
-            return 0;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return -1;
-    }
-    return -1;
+    // The first name goes with the handle.
+    return claim_temp_name(sheet, ".tmp", [&](const std::string& link) {
+        if (CreateHardLinkW(wide_path(link).c_str(), wide_path(sheet.temp_path).c_str(), nullptr))
+            return Claim::made;
+        return GetLastError() == ERROR_ALREADY_EXISTS ? Claim::taken : Claim::failed;
+    });
 }
 
 int close_temp(SheetFile& sheet)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/folder_handle.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/find_handle.hpp"
 #include "platform/win32/wide.hpp"
@@ -45,24 +46,7 @@ int hold_directory(const std::string& path, bool refuse_links, Folder& folder)
 
 const char kPathSeparator = '\\';
 
-Folder::Folder(Folder&& other) noexcept : handle(other.handle), path(std::move(other.path))
-{
-    other.handle = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept
-{
-    if (this != &other) {
-        if (handle != -1)
-            CloseHandle(reinterpret_cast<HANDLE>(handle));
-        handle = other.handle;
-        path = std::move(other.path);
-        other.handle = -1;
-    }
-    return *this;
-}
-
-Folder::~Folder()
+void close_folder_handle(intptr_t handle)
 {
     if (handle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(handle));

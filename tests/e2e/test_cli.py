@@ -116,6 +116,16 @@ class CommandLineTest(unittest.TestCase):
             assert_sheet(self, d / "y.cue", "Ann", None, album_tracks(d))
             assert_no_leftovers(self, d, [*ALBUM, "y.cue"])
 
+    def test_names_that_end_in_dots_name_no_sheet(self):
+        # "." and ".." name directories, also after a part that is missing,
+        # which Windows would resolve away ("new/." to the file "new").
+        for name in (".", "..", "new/.", "missing/new/..", "out/.."):
+            with self.subTest(name=name), scratch() as d:
+                populate(d, {**ALBUM, "out/keep": mpc()})
+                assert_failed(self, run(d, name), [f"Failed to create '{name}'"])
+                assert_no_leftovers(self, d, [*ALBUM, "out"])
+                assert_no_leftovers(self, d / "out", ["keep"])
+
     def test_a_sheet_in_another_directory(self):
         with scratch() as d:
             populate(d, {**ALBUM, "out/keep": mpc()})

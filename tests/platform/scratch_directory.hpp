@@ -21,7 +21,7 @@ namespace fixture {
 
 class ScratchDirectory : public testing::Test {
 protected:
-    using Found = std::tuple<std::string, bool, bool>;  // name, hidden, directory
+    using Found = std::tuple<std::string, bool, bool>;  // name, hidden, not_a_file
 
     void SetUp() override
     {
@@ -77,7 +77,7 @@ protected:
         EXPECT_EQ(search_directory(Folder(), extension, found, names), expected_result) << extension;
         std::vector<Found> out;
         for (const FoundEntry& entry : found)
-            out.emplace_back(entry.name, entry.hidden, entry.directory);
+            out.emplace_back(entry.name, entry.hidden, entry.not_a_file);
         return out;
     }
 

@@ -98,7 +98,10 @@ TEST_F(Sheet, DiscardOrDestructionLeavesNothingBehind)
 TEST_F(Sheet, BeginRefusesDirectoriesAndNamesWithoutAPlace)
 {
     fs::create_directory("folder.cue");
-    for (const char* name : {"folder.cue", "missing/x.cue", "", "."})
+    // A name that ends in "." or ".." names a directory, also where the part
+    // before it is missing: Windows would resolve "new/." to the file "new".
+    for (const char* name : {"folder.cue", "missing/x.cue", "", ".", "..", "folder.cue/", "new/.", "missing/new/..",
+                             "folder.cue/.."})
         expect_begin_refused(name);
     EXPECT_EQ(names_in("."), std::set<std::string>{"folder.cue"});
 }
