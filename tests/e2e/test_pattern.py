@@ -13,7 +13,7 @@ import unittest
 from built_locales import latin1_locale
 from harness import (FAIL, assert_done, assert_failed, ape_tag, mpc,
                      populate, run, scratch)
-from platforms import NAME, require, shown_path
+from platforms import NAME, require, shown_name, shown_path
 
 WINDOWS = NAME == "windows"
 
@@ -76,6 +76,11 @@ class PatternTest(unittest.TestCase):
             (BLUE, "{albumartist} - {album} ({year}).cue", "Ann - Blue (2001).cue"),
             (BLUE, "{genre}/{album} {disc}.cue", "Jazz_Blue 2.cue"),
             (BLUE, "{{{album}}}.cue", "{Blue}.cue"),
+            # The pattern's own text stands for itself, letter for letter:
+            # only braces are doubled.
+            (BLUE, "Hello {album} Jazz.cue", "Hello Blue Jazz.cue"),
+            (BLUE, "\u4eba \u30ed\u30c3\u30af {album}..cue",
+             "\u4eba \u30ed\u30c3\u30af Blue..cue"),
             (various, "{albumartist} - {album}.cue", "DJ Bo - Mix.cue"),
             (various, "{artist} - {album}.cue", "Various Artists - Mix.cue"),
             (disagreeing, "{albumartist} - {album}.cue", "Ann - Pair.cue"),
@@ -168,14 +173,17 @@ class PatternTest(unittest.TestCase):
             ("{album.cue", "unmatched '{'"),
             ("album}.cue", "unmatched '}'"),
             ("{album|a|b}", "a fallback holds no '|'"),
+            ("{year|a{{b}", "a fallback holds no brace"),
+            # A field's name is shown as the pattern is: on one line.
+            ("{ye\nar}.cue", "unknown field {ye?ar}"),
         ]
         for pattern, error in cases:
             with self.subTest(pattern=pattern), scratch() as d:
                 populate(d, BLUE)
                 result = run(d, "--pattern", "{album}.cue", pattern,
                              "--recursive")
-                assert_failed(self, result,
-                              [f"Invalid pattern '{pattern}': {error}."])
+                assert_failed(self, result, [
+                    f"Invalid pattern '{shown_name(pattern)}': {error}."])
                 self.assertEqual(sorted(os.listdir(d)), sorted(BLUE))
 
     def test_without_the_option_a_brace_is_a_name(self):
