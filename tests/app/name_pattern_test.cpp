@@ -16,10 +16,10 @@ std::string expanded(const std::string& text, const AlbumFields& fields, size_t*
     NamePattern pattern;
     std::string error;
     if (parse_name_pattern(text, pattern, error) != 0)
-        return "?" + error;
+        return error.insert(0, 1, '?');
     ExpandedName name;
     if (const auto missing = expand_name_pattern(pattern, fields, limit, name))
-        return "!" + std::string(field_name(*missing));
+        return std::string(field_name(*missing)).insert(0, 1, '!');
     if (extension != nullptr)
         *extension = name.extension;
     return name.text;
