@@ -55,9 +55,30 @@ WINE_CLEANUP = 5  # seconds
 WINE_STOPPED = 0xC000013A & 0xFF
 
 
+# A Wine limit, not ours: when a process of many threads ends itself
+# (TerminateProcess, as the stop handler does once the temporary names are
+# removed), Wine kills the other threads wherever they are and then runs
+# the C library's exit on the last one, which can wait for ever on a lock
+# that a killed thread held. The run is over (its main thread has ended and
+# its files are closed) but the process never goes. Such a run is ended by
+# the test and checked like any other; see README, "Behaviour on bad input".
+WINE_HUNG_AT_EXIT = "wine hung at exit"
+
+
 def finished_statuses(signal_number):
     """The statuses of a run that finished as the signal came."""
-    return (0, -signal_number) + ((WINE_STOPPED,) if WINE else ())
+    return (0, -signal_number) + ((WINE_STOPPED, WINE_HUNG_AT_EXIT) if WINE else ())
+
+
+def ended_but_left(proc):
+    """Whether the process is a Wine process whose main thread has ended,
+    left by a thread that waits in Wine's exit (WINE_HUNG_AT_EXIT)."""
+    try:
+        with open(f"/proc/{proc.pid}/status") as status:
+            return WINE and any(line.split()[:2] == ["State:", "Z"]
+                                for line in status)
+    except OSError:
+        return False
 TEMPORARY = re.compile(r"^\.velumir-\w{6}(?:\.tmp)?$")
 _module = contextlib.ExitStack()
 album = None  # the directory holding ALBUM, made once for the module
@@ -94,7 +115,17 @@ def stop_run(cwd, args, delay, signal_number):
         out, _ = proc.communicate(timeout=delay)
     except subprocess.TimeoutExpired:
         proc.send_signal(signal_number)
-        out, _ = proc.communicate(timeout=harness.TIMEOUT)
+        try:
+            out, _ = proc.communicate(timeout=harness.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            if not ended_but_left(proc):
+                raise
+            print(f"\n{WINE_HUNG_AT_EXIT} after "
+                  f"{signal.Signals(signal_number).name}: ended by the test",
+                  file=sys.stderr)
+            proc.kill()
+            out, _ = proc.communicate()
+            return WINE_HUNG_AT_EXIT, out, time.monotonic() - started
     return proc.returncode, out, time.monotonic() - started
 
 
