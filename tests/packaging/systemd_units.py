@@ -112,16 +112,17 @@ def command(settings, name, environment):
     return words
 
 
-def as_systemd(settings, words, environment):
+def as_systemd(settings, words, environment, trace=None):
     """A command line that runs the words with what the unit gives them:
     the bounding set of capabilities, no new privileges, a clean
-    environment."""
+    environment; with a trace, under strace, which writes its calls there."""
     capabilities = ",".join("+" + c.lower().removeprefix("cap_")
                             for c in " ".join(settings["CapabilityBoundingSet"]).split())
     check(settings.get("NoNewPrivileges") == ["yes"], "the service may gain privileges")
     env = ["env", "-i", f"PATH={SYSTEMD_PATH}", *(f"{k}={v}" for k, v in environment.items())]
+    tracer = ["strace", "-f", "-qq", "-o", trace] if trace else []
     return ["setpriv", "--no-new-privs", "--inh-caps=-all", f"--bounding-set=-all,{capabilities}",
-            "--", *env, *words]
+            "--", *tracer, *env, *words]
 
 
 def make_library(library, source, owner, group):
@@ -155,14 +156,40 @@ def check_probe(root, settings, library, owner, group, groups):
     check(status["NoNewPrivs"] == ["1"], "the command may gain privileges")
 
 
-def run_service(root, settings, library, drop_in):
+def run_service(root, settings, library, drop_in, trace=None):
     name = instance(library)
     environment = {}
     for line in settings["Environment"] + drop_in:
         environment.update(w.split("=", 1) for w in shlex.split(line))
     words = [in_package(root, w) for w in command(settings, name, environment)]
-    done = run(as_systemd(settings, words, environment), checked=False)
+    done = run(as_systemd(settings, words, environment, trace), checked=False)
     return done.returncode, (done.stdout + done.stderr).splitlines()
+
+
+def filter_calls(names):
+    """The system calls that SystemCallFilter= names allow, groups opened."""
+    calls = set()
+    for name in names:
+        if not name.startswith("@"):
+            calls.add(name)
+            continue
+        listed = run(["systemd-analyze", "syscall-filter", name]).stdout.splitlines()[1:]
+        calls |= filter_calls(l.strip() for l in listed if l.strip() and not l.strip().startswith("#"))
+    return calls
+
+
+def check_system_calls(settings, trace):
+    """Every system call of the run is one that the service's filter lets
+    through: another would fail with EPERM under systemd."""
+    if not shutil.which("systemd-analyze"):
+        print("systemd-analyze is not installed: the run's system calls are not checked")
+        return
+    names = " ".join(settings["SystemCallFilter"]).split()
+    check(not any(n.startswith("~") for n in names), "the test reads allow lists only")
+    calls = set(re.findall(r"^\d+\s+(\w+)\(", trace.read_text(), re.M))
+    check(calls, f"strace recorded no call in {trace}")
+    outside = calls - filter_calls(names)
+    check(not outside, f"the run makes system calls that the service's filter refuses: {outside}")
 
 
 def check_sheets(library, sheet_names, reference, owner, group):
@@ -177,6 +204,7 @@ def check_sheets(library, sheet_names, reference, owner, group):
 
 def check_runs(root, source, settings, reference, owner, library_group, group, groups):
     library = pathlib.Path(tempfile.mkdtemp(prefix="velumir library "))
+    trace = library.with_name(library.name + ".strace")
     try:
         library.chmod(0o755)
         make_library(library, source, owner, library_group)
@@ -194,8 +222,10 @@ def check_runs(root, source, settings, reference, owner, library_group, group, g
             check_sheets(library, sheet_names, reference, owner, group)
 
         shutil.rmtree(library / "Broken")
-        status, lines = run_service(root, settings, library, [])
+        status, lines = run_service(root, settings, library, [], trace if shutil.which("strace") else None)
         check(status == 0, f"a run over good albums exited with {status}: {lines}")
+        if trace.exists():
+            check_system_calls(settings, trace)
 
         for sheet in library.rglob("*.cue"):
             sheet.unlink()
@@ -206,6 +236,7 @@ def check_runs(root, source, settings, reference, owner, library_group, group, g
         check(not list(library.rglob("*.cue")), "a refused run wrote sheets")
     finally:
         shutil.rmtree(library)
+        trace.unlink(missing_ok=True)
 
 
 def reference_sheet(root, source, directory):
