@@ -30,8 +30,10 @@ SYSTEMD_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 ALBUMS = ["Ann/Road Songs", "Bo"]
 
 
-def extract(directory):
-    root = directory / "units-root"
+def extract(directory, step):
+    """The package unpacked into a folder of the step's own (the steps may
+    run at once)."""
+    root = directory / f"units-{step}-root"
     shutil.rmtree(root, ignore_errors=True)
     run(["dpkg", "-x", only_package(directory, ".deb"), root])
     for name in (SERVICE, TIMER):
@@ -50,11 +52,11 @@ def instance(folder):
 
 def verify(directory):
     analyze = tool("systemd-analyze")
-    root = extract(directory)
+    root = extract(directory, "verify")
     library = pathlib.Path(tempfile.mkdtemp(prefix="velumir library "))
     try:
         name = instance(library)
-        units = directory / "units-verify"
+        units = directory / "units-verify-instances"
         shutil.rmtree(units, ignore_errors=True)
         units.mkdir()
         paths = []
@@ -240,7 +242,7 @@ def check_runs(root, source, settings, reference, owner, library_group, group, g
 
 
 def reference_sheet(root, source, directory):
-    album = directory / "reference"
+    album = directory / "units-reference"
     shutil.rmtree(album, ignore_errors=True)
     shutil.copytree(source / "examples/demo", album)
     run([root / "usr/bin/velumir", "album.cue"], cwd=album, env={"PATH": SYSTEMD_PATH})
@@ -251,7 +253,7 @@ def run_units(directory, source):
     if os.geteuid() != 0:
         skip("the service's run is tested as root, which systemd starts it as")
     tool("setpriv")
-    root = extract(directory)
+    root = extract(directory, "run")
     settings = unit_settings((root / UNITS / SERVICE).read_text())
     reference = reference_sheet(root, source, directory)
     nobody = run(["getent", "passwd", "nobody"]).stdout.split(":")
