@@ -2,12 +2,16 @@
 package that package.deb_build made:
 
   verify DIR SOURCE   systemd-analyze verify passes on an instance of the
-                      service and the timer, and their exposure stays low
+                      service and the timer (for a folder whose name holds
+                      a space), and the service's exposure stays low
   run DIR SOURCE      the service's ExecStart, run as systemd runs it (as
                       root, with the unit's capability bounding set and
-                      no new privileges) on a small library: the sheets are
-                      written by the library's owner, a failed album fails
-                      the run, and a library that root owns is refused
+                      no new privileges, its specifiers and environment
+                      filled in) on a small library, as it is and with the
+                      drop-in the README shows: the sheets are written by
+                      the library's owner, a failed album fails the run,
+                      every system call passes the unit's filter, and a
+                      library that root owns is refused
 
 DIR holds the .deb; SOURCE is the source tree (its demo album).
 """
@@ -204,6 +208,35 @@ def check_sheets(library, sheet_names, reference, owner, group):
         check(sheet.read_bytes() == reference, f"{sheet} is not the sheet velumir writes there")
 
 
+# (extra Environment= of a drop-in, the name each album's sheet gets)
+DROP_INS = [
+    ([], lambda album: "album.cue"),
+    (['VELUMIR_SHEET={folder}.cue "VELUMIR_OPTIONS=--pattern --utf8"'],
+     lambda album: pathlib.PurePath(album).name + ".cue"),
+]
+
+
+def check_failed_runs(root, settings, library, reference, owner, group):
+    """With a broken album the run fails, and the others get their sheets."""
+    for drop_in, sheet_names in DROP_INS:
+        status, lines = run_service(root, settings, library, drop_in)
+        print("\n".join(lines))
+        check(status == 255, f"a run with a broken album exited with {status}, not 255")
+        wanted = [f"{a}: Done." for a in ALBUMS] + ["Broken: Failed to read tags from 'x.mpc'"]
+        check(lines == wanted, f"the run printed {lines}, expected {wanted}")
+        check_sheets(library, sheet_names, reference, owner, group)
+
+
+def check_refused(root, settings, library):
+    for sheet in library.rglob("*.cue"):
+        sheet.unlink()
+    os.chown(library, 0, 0)
+    status, lines = run_service(root, settings, library, [])
+    check(status != 0 and any("root owns it" in l for l in lines),
+          f"a library that root owns was not refused: {status} {lines}")
+    check(not list(library.rglob("*.cue")), "a refused run wrote sheets")
+
+
 def check_runs(root, source, settings, reference, owner, library_group, group, groups):
     library = pathlib.Path(tempfile.mkdtemp(prefix="velumir library "))
     trace = library.with_name(library.name + ".strace")
@@ -211,31 +244,14 @@ def check_runs(root, source, settings, reference, owner, library_group, group, g
         library.chmod(0o755)
         make_library(library, source, owner, library_group)
         check_probe(root, settings, library, owner, group, groups)
-        # (extra Environment= of a drop-in, the name each album's sheet gets)
-        for drop_in, sheet_names in [
-                ([], lambda album: "album.cue"),
-                (['VELUMIR_SHEET={folder}.cue "VELUMIR_OPTIONS=--pattern --utf8"'],
-                 lambda album: pathlib.PurePath(album).name + ".cue")]:
-            status, lines = run_service(root, settings, library, drop_in)
-            print("\n".join(lines))
-            check(status == 255, f"a run with a broken album exited with {status}, not 255")
-            wanted = [f"{a}: Done." for a in ALBUMS] + ["Broken: Failed to read tags from 'x.mpc'"]
-            check(lines == wanted, f"the run printed {lines}, expected {wanted}")
-            check_sheets(library, sheet_names, reference, owner, group)
-
+        check_failed_runs(root, settings, library, reference, owner, group)
         shutil.rmtree(library / "Broken")
-        status, lines = run_service(root, settings, library, [], trace if shutil.which("strace") else None)
+        traced = trace if shutil.which("strace") else None
+        status, lines = run_service(root, settings, library, [], traced)
         check(status == 0, f"a run over good albums exited with {status}: {lines}")
-        if trace.exists():
+        if traced:
             check_system_calls(settings, trace)
-
-        for sheet in library.rglob("*.cue"):
-            sheet.unlink()
-        os.chown(library, 0, 0)
-        status, lines = run_service(root, settings, library, [])
-        check(status != 0 and any("root owns it" in l for l in lines),
-              f"a library that root owns was not refused: {status} {lines}")
-        check(not list(library.rglob("*.cue")), "a refused run wrote sheets")
+        check_refused(root, settings, library)
     finally:
         shutil.rmtree(library)
         trace.unlink(missing_ok=True)
@@ -253,6 +269,7 @@ def run_units(directory, source):
     if os.geteuid() != 0:
         skip("the service's run is tested as root, which systemd starts it as")
     tool("setpriv")
+    tool("systemd-escape")
     root = extract(directory, "run")
     settings = unit_settings((root / UNITS / SERVICE).read_text())
     reference = reference_sheet(root, source, directory)
