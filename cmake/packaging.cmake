@@ -53,6 +53,20 @@ else()
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} RENAME copyright)
+  # The nightly library run: a wrapper that becomes the library's owner, and
+  # the units that start it; the shells' completions.
+  set(shell_files ${PROJECT_SOURCE_DIR}/packaging/completions)
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/systemd/velumir-library
+          DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velumir)
+  install(FILES ${shell_files}/velumir.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velumir)
+  install(FILES ${shell_files}/velumir.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  install(CODE "set(velumir_source \"${PROJECT_SOURCE_DIR}\")
+    set(velumir_build \"${PROJECT_BINARY_DIR}\")
+    set(velumir_bindir \"${CMAKE_INSTALL_BINDIR}\")
+    set(velumir_libexecdir \"${CMAKE_INSTALL_LIBEXECDIR}/velumir\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_prefix_files.cmake\")")
 endif()
 
 # CPack: `cpack -G DEB` on Linux, `cpack -G ZIP` for Windows, run in the
@@ -130,11 +144,19 @@ if(VELUMIR_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
                    ${deb_args} ${PROJECT_SOURCE_DIR})
   add_test(NAME package.deb_lintian
            COMMAND ${VELUMIR_PYTHON3} ${package_tests}/deb_package.py lintian ${deb_args})
+  foreach(step verify run)
+    add_test(NAME package.deb_units_${step}
+             COMMAND ${VELUMIR_PYTHON3} ${package_tests}/systemd_units.py ${step}
+                     ${package_scratch}/deb ${PROJECT_SOURCE_DIR})
+  endforeach()
+  add_test(NAME package.completions
+           COMMAND ${VELUMIR_PYTHON3} ${package_tests}/completions.py ${shell_files})
   set_tests_properties(package.deb_build PROPERTIES FIXTURES_SETUP velumir_deb)
-  set_tests_properties(package.deb_install package.deb_lintian PROPERTIES
-    FIXTURES_REQUIRED velumir_deb)
+  set_tests_properties(package.deb_install package.deb_lintian package.deb_units_verify
+                       package.deb_units_run PROPERTIES FIXTURES_REQUIRED velumir_deb)
   set_tests_properties(package.man_page package.deb_build package.deb_install
-                       package.deb_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+                       package.deb_lintian package.deb_units_verify package.deb_units_run
+                       package.completions PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()
 

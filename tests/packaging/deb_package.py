@@ -22,7 +22,20 @@ EXPECTED_FILES = [
     "./usr/share/doc/velumir/README.md",
     "./usr/share/doc/velumir/changelog.gz",
     "./usr/share/doc/velumir/copyright",
+    "./usr/libexec/velumir/velumir-library",
+    "./usr/lib/systemd/system/velumir-library@.service",
+    "./usr/lib/systemd/system/velumir-library@.timer",
+    "./usr/share/bash-completion/completions/velumir",
+    "./usr/share/zsh/vendor-completions/_velumir",
+    "./usr/share/fish/vendor_completions.d/velumir.fish",
 ]
+PROGRAMS = ["./usr/bin/velumir", "./usr/libexec/velumir/velumir-library"]
+# Each completion as the package installs it, and its source.
+COMPLETIONS = {
+    "usr/share/bash-completion/completions/velumir": "packaging/completions/velumir.bash",
+    "usr/share/zsh/vendor-completions/_velumir": "packaging/completions/_velumir",
+    "usr/share/fish/vendor_completions.d/velumir.fish": "packaging/completions/velumir.fish",
+}
 
 
 def architecture():
@@ -82,8 +95,22 @@ def check_contents(deb):
         entries[path] = mode
     for path in EXPECTED_FILES:
         check(path in entries, f"the package does not install {path}")
-    check(entries["./usr/bin/velumir"] == "-rwxr-xr-x",
-          f"/usr/bin/velumir has mode {entries['./usr/bin/velumir']}")
+    for path in EXPECTED_FILES:
+        mode = "-rwxr-xr-x" if path in PROGRAMS else "-rw-r--r--"
+        check(entries[path] == mode, f"{path} has mode {entries[path]}, not {mode}")
+
+
+def check_shell_and_units(root, source):
+    """The completions are the sources', and the service starts programs
+    that the package installs."""
+    for installed, original in COMPLETIONS.items():
+        check((root / installed).read_bytes() == (source / original).read_bytes(),
+              f"/{installed} is not {original}")
+    service = (root / "usr/lib/systemd/system/velumir-library@.service").read_text()
+    starts = re.findall(r"^ExecStart=(.*)$", service, re.M)
+    check(len(starts) == 1, f"the service has {len(starts)} ExecStart lines")
+    programs = [w for w in starts[0].split() if w.startswith("/")]
+    check(sorted(programs) == sorted(p[1:] for p in PROGRAMS), f"the service starts {programs}")
 
 
 def check_gzip(path, original):
@@ -140,6 +167,7 @@ def install(directory, version, source):
     run(["dpkg", "-x", deb, root])
     docs = root / "usr/share/doc/velumir"
     check_gzip(root / "usr/share/man/man1/velumir.1.gz", source / "docs/velumir.1")
+    check_shell_and_units(root, source)
     check((docs / "copyright").read_bytes() == (source / "LICENSE").read_bytes(),
           "the copyright file is not the licence")
     changelog = gzip.decompress((docs / "changelog.gz").read_bytes()).decode()

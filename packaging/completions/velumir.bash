@@ -1,0 +1,77 @@
+# bash completion for velumir(1): its options, the values of --jobs=, the
+# fields of a --pattern name after an open brace, and sheet names (*.cue
+# files, and folders to reach them in).
+
+# The word with its backslash escapes taken away, in REPLY.
+_velumir_unescape()
+{
+    local rest=$1
+    REPLY=
+    while [[ $rest == *\\* ]]; do
+        REPLY+=${rest%%\\*}
+        rest=${rest#*\\}
+        REPLY+=${rest:0:1}
+        rest=${rest:1}
+    done
+    REPLY+=$rest
+}
+
+# The fields of a pattern, when the word ends in an open field: a brace
+# that is not one of a doubled pair ({{ is a brace of the name), then
+# letters.
+_velumir_fields()
+{
+    local word=$1 name=${1##*\{}
+    [[ $word == *\{* && $name != *[!a-z]* ]] || return 1
+    local head=${word%\{*} braces=1
+    while [[ $head == *\{ ]]; do
+        head=${head%\{}
+        braces=$((braces + 1))
+    done
+    ((braces % 2 == 1)) || return 1
+    local field
+    for field in album artist albumartist year genre disc folder; do
+        [[ $field == "$name"* ]] && COMPREPLY+=("${word%"$name"}$field}")
+    done
+    compopt -o nospace
+}
+
+_velumir()
+{
+    local cur=$2 cword=$COMP_CWORD
+    local -a words=("${COMP_WORDS[@]}")
+    COMPREPLY=()
+
+    # --jobs=N: bash splits the word at '=' unless COMP_WORDBREAKS lacks it.
+    local values="1 2 4 8 16 32 64 128 256"
+    if [[ ${words[cword]} == = && ${words[cword - 1]} == --jobs ]] ||
+        [[ ${words[cword - 1]} == = && ${words[cword - 2]} == --jobs ]]; then
+        COMPREPLY=($(compgen -W "$values" -- "$cur"))
+        return
+    fi
+    if [[ $cur == --jobs=* ]]; then
+        COMPREPLY=($(compgen -P --jobs= -W "$values" -- "${cur#--jobs=}"))
+        return
+    fi
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "-f --utf8 --extended --recursive --jobs= --pattern --help --version" -- "$cur"))
+        [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
+        return
+    fi
+
+    local i
+    for i in "${!words[@]}"; do
+        if ((i != cword)) && [[ ${words[i]} == --pattern ]]; then
+            _velumir_fields "$cur" && return
+            break
+        fi
+    done
+
+    _velumir_unescape "$cur"
+    local IFS=$'\n'
+    compopt -o filenames
+    COMPREPLY=($(compgen -f -X '!*.[cC][uU][eE]' -- "$REPLY") $(compgen -d -- "$REPLY"))
+}
+
+complete -F _velumir velumir

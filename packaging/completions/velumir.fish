@@ -1,0 +1,32 @@
+# fish completion for velumir(1): its options, the values of --jobs=, the
+# fields of a --pattern name after an open brace, and sheet names (*.cue
+# files, and folders to reach them in).
+
+# True when the token under the cursor ends in an open field of a pattern:
+# a brace that is not one of a doubled pair ({{ is a brace of the name),
+# then letters.
+function __velumir_open_field
+    string match -qr '(^|[^{])(\{\{)*\{[a-z]*$' -- (commandline -ct)
+end
+
+# The fields, each written after what the token holds up to its last brace.
+function __velumir_fields
+    set -l head (string replace -r '[a-z]*$' '' -- (commandline -ct))
+    for field in album artist albumartist year genre disc folder
+        echo "$head$field}"
+    end
+end
+
+complete -c velumir -f
+complete -c velumir -o f -d 'Write full paths of the files into the sheets'
+complete -c velumir -l utf8 -d 'Write the sheets in UTF-8'
+complete -c velumir -l extended -d 'Add album artist, discs, date, genre, composer, ISRC, catalog'
+complete -c velumir -l recursive -d 'Write the sheets in every album folder below too'
+complete -c velumir -l jobs -x -a '1 2 4 8 16 32 64 128 256' -d 'With --recursive, albums at once'
+complete -c velumir -l pattern -d "Name each sheet from its album's tags"
+complete -c velumir -l help -d 'Print the usage text'
+complete -c velumir -l version -d 'Print the version'
+complete -c velumir -k -n 'not __fish_seen_argument -l pattern; or not __velumir_open_field' \
+    -a '(__fish_complete_suffix .cue)'
+complete -c velumir -n '__fish_seen_argument -l pattern; and __velumir_open_field' \
+    -a '(__velumir_fields)'

@@ -1,0 +1,165 @@
+"""Tests of the shells' completions of velumir.
+
+bash: the completion function is called as bash calls it, with the words of
+a command line as bash splits them (at '=' too), in a folder of sheets,
+tracks and a subfolder; what it offers is checked case by case. zsh and
+fish, where installed: each loads its file without error; zsh registers
+the function for velumir, and fish's own completion of command lines
+offers the options, the values of --jobs= and the fields of a pattern.
+
+usage: completions.py DIR   (DIR holds velumir.bash, _velumir, velumir.fish)
+"""
+
+import pathlib
+import shutil
+import sys
+import tempfile
+
+from support import check, run
+
+OPTIONS = ["-f", "--utf8", "--extended", "--recursive", "--jobs=", "--pattern", "--help",
+           "--version"]
+JOBS = ["1", "2", "4", "8", "16", "32", "64", "128", "256"]
+FIELDS = ["album", "artist", "albumartist", "year", "genre", "disc", "folder"]
+
+# (the words as bash splits the line, the cursor in the last or in the one
+#  marked with a leading @; the word bash hands the function when it is
+#  not that word as typed; what is offered; the compopt -o options the
+#  function sets)
+BASH_CASES = [
+    (["velumir", ""], None, ["Album Two.cue", "album.cue", "Disc 1"], ["filenames"]),
+    (["velumir", "al"], None, ["album.cue"], ["filenames"]),
+    (["velumir", "'Al"], "Al", ["Album Two.cue"], ["filenames"]),
+    (["velumir", "Disc\\ "], None, ["Disc 1"], ["filenames"]),
+    (["velumir", "-"], None, OPTIONS, []),
+    (["velumir", "--"], None, OPTIONS[1:], []),
+    (["velumir", "--re"], None, ["--recursive"], []),
+    (["velumir", "album.cue", "-f"], None, ["-f"], []),
+    (["velumir", "--jo"], None, ["--jobs="], ["nospace"]),
+    (["velumir", "--jobs", "="], "", JOBS, []),
+    (["velumir", "--recursive", "--jobs", "=", "1"], None, ["1", "16", "128"], []),
+    (["velumir", "--jobs=6"], None, ["--jobs=64"], []),
+    (["velumir", "--pattern", "{al"], None, ["{album}", "{albumartist}"], ["nospace"]),
+    (["velumir", "@{f", "--pattern"], None, ["{folder}"], ["nospace"]),
+    (["velumir", "--pattern", "'{albumartist} - {y"], "{albumartist} - {y",
+     ["{albumartist} - {year}"], ["nospace"]),
+    (["velumir", "--pattern", "{"], None, [f"{{{f}}}" for f in FIELDS], ["nospace"]),
+    (["velumir", "--pattern", "{{al"], None, [], ["filenames"]),
+    (["velumir", "--pattern", "{{{ye"], None, ["{{{year}"], ["nospace"]),
+    (["velumir", "--pattern", "{year|no"], None, [], ["filenames"]),
+    (["velumir", "--pattern", "{album}.c"], None, [], ["filenames"]),
+    (["velumir", "{al"], None, [], ["filenames"]),
+]
+
+# Calls the function as bash does: $1 the command, $2 the word, $3 the word
+# before it. compopt works only inside a completion bash started itself, so
+# here it records its options instead.
+BASH_CALL = r"""
+source "$1"
+compopt() { [[ $1 == -o ]] && options+=("$2"); }
+cword=$2 cur=$3
+shift 3
+COMP_WORDS=("$@")
+COMP_CWORD=$cword
+COMP_LINE="${COMP_WORDS[*]}"
+COMP_POINT=${#COMP_LINE}
+options=()
+_velumir velumir "$cur" "${COMP_WORDS[cword - 1]}"
+printf 'reply:%s\n' "${COMPREPLY[@]}"
+printf 'option:%s\n' "${options[@]}"
+complete -p velumir
+"""
+
+
+def make_folder(folder):
+    for name in ("album.cue", "Album Two.cue", "01 Intro.mpc", "notes.txt"):
+        (folder / name).write_bytes(b"")
+    (folder / "Disc 1").mkdir()
+
+
+def check_bash(directory, folder, scratch):
+    script = directory / "velumir.bash"
+    harness = scratch / "call_velumir_completion.sh"
+    harness.write_text(BASH_CALL)
+    for words, given, wanted, options in BASH_CASES:
+        marked = [i for i, w in enumerate(words) if w.startswith("@")]
+        cword = marked[0] if marked else len(words) - 1
+        words = [w.removeprefix("@") for w in words]
+        cur = words[cword] if given is None else given
+        done = run(["bash", "--norc", "--noprofile", harness, script, cword, cur, *words],
+                   cwd=folder)
+        check(done.stderr == "", f"{words}: bash printed on standard error:\n{done.stderr}")
+        lines = done.stdout.splitlines()
+        replies = [l[len("reply:"):] for l in lines if l.startswith("reply:") and l != "reply:"]
+        set_options = [l[len("option:"):] for l in lines if l.startswith("option:") and l != "option:"]
+        check(sorted(replies) == sorted(wanted), f"{words}: offered {replies}, expected {wanted}")
+        check(sorted(set_options) == sorted(options),
+              f"{words}: set the options {set_options}, expected {options}")
+        check(lines[-1] == "complete -F _velumir velumir",
+              f"velumir's completion is registered as {lines[-1]!r}")
+    print(f"ok: bash completes {len(BASH_CASES)} command lines as expected")
+
+
+def check_zsh(directory, scratch):
+    zsh = shutil.which("zsh")
+    if not zsh:
+        print("zsh is not installed: its completion is not tested")
+        return
+    run([zsh, "-n", directory / "_velumir"])
+    functions = scratch / "zsh"
+    functions.mkdir()
+    shutil.copy(directory / "_velumir", functions)
+    done = run([zsh, "-f", "-c", f"fpath=({functions} $fpath); autoload -Uz compinit; "
+                f"compinit -u -d {scratch}/zcompdump; print -r -- $_comps[velumir]"])
+    check(done.stdout.strip() == "_velumir" and not done.stderr,
+          f"zsh does not complete velumir with _velumir: {done.stdout!r} {done.stderr!r}")
+    print("ok: zsh loads _velumir for velumir")
+
+
+# (the command line, the completions fish must offer among its own)
+FISH_CASES = [
+    ("velumir --", [o.rstrip("=") for o in OPTIONS if o.startswith("--")]),
+    ("velumir -", ["-f"]),
+    ("velumir --jobs=", [f"--jobs={n}" for n in JOBS]),
+    ("velumir --pattern {al", ["{album}", "{albumartist}"]),
+    ("velumir --pattern '{albumartist} - {y", ["'{albumartist} - {year}"]),
+    ("velumir al", ["album.cue"]),
+]
+
+
+def check_fish(directory, folder):
+    fish = shutil.which("fish")
+    if not fish:
+        print("fish is not installed: its completion is not tested")
+        return
+    script = directory / "velumir.fish"
+    run([fish, "--no-execute", script])
+    for line, wanted in FISH_CASES:
+        done = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
+                    script, line], cwd=folder)
+        offered = [l.split("\t")[0] for l in done.stdout.splitlines()]
+        missing = [w for w in wanted if w not in offered]
+        check(not missing and not done.stderr, f"fish offers {offered} for {line!r}, "
+              f"not {missing} {done.stderr}")
+    offered = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
+                   script, "velumir --pattern {{al"], cwd=folder).stdout
+    check("{{album}" not in offered, "fish offers a field after a doubled brace")
+    print(f"ok: fish completes {len(FISH_CASES) + 1} command lines as expected")
+
+
+def main(directory):
+    directory = pathlib.Path(directory).resolve()
+    with tempfile.TemporaryDirectory() as scratch:
+        scratch = pathlib.Path(scratch)
+        folder = scratch / "album"
+        folder.mkdir()
+        make_folder(folder)
+        check_bash(directory, folder, scratch)
+        check_zsh(directory, scratch)
+        check_fish(directory, folder)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
