@@ -60,9 +60,13 @@ FEATURES = {
     "directory_junctions": "junctions and links made by mklink are Windows' "
                            "own",
     "control_names": "Windows names cannot hold control characters",
+    "dev_full": "a full disk is met through /dev/full",
+    "posix_fds": "only POSIX gives a file the number of a closed standard "
+                 "stream, and ends a writer to a closed pipe by SIGPIPE",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
-              "posix_shell", "players", "control_names"}
+              "posix_shell", "players", "control_names", "dev_full",
+              "posix_fds"}
 
 PLATFORMS = {
     "linux": {

@@ -169,6 +169,36 @@ class TrackFileTest(unittest.TestCase):
                               [f"Not overwriting track file '{name}'"])
                 self.assertEqual(snapshot(d), before)
 
+    def test_audio_of_any_album_is_never_the_sheet(self):
+        # A name that reaches a file of Musepack audio, the album's own or
+        # another's, is refused after the scan: by the file's name (the one
+        # given, or the one at the end of its links) or by its first bytes.
+        bonus = track_file(title="T", album="Bonus", track="1")
+        id3v2 = b"ID3\x04\x00\x00\x00\x00\x00\x05" + bytes(5)
+        cases = [
+            ("Blue.cue", {"Blue.cue": Link("Bonus/01 t.mpc")}),
+            ("Blue.cue", {"Blue.cue": Link("mid.cue"),
+                          "mid.cue": Link("Bonus/01 t.mpc")}),
+            ("Blue.cue", {"Blue.cue": HardLink("Bonus/01 t.mpc")}),
+            ("Bonus/01 t.mpc", {}),
+            # Names a scan reads as tracks, whatever the file holds.
+            ("out/old.MPC", {"out/old.MPC": OLD}),
+            ("out/old.mp+", {"out/old.mp+": OLD}),
+            ("link.cue", {"link.cue": Link("out/old.Mp+"),
+                          "out/old.Mp+": OLD}),
+            # Bytes that begin a stream, whatever the name.
+            ("sv8.cue", {"sv8.cue": b"MPCK" + OLD}),
+            ("sv7.cue", {"sv7.cue": b"MP+\x07" + OLD}),
+            ("tagged.cue", {"tagged.cue": id3v2 + b"MPCK" + OLD}),
+        ]
+        for name, extra in cases:
+            with self.subTest(name=name, extra=sorted(extra)), scratch() as d:
+                populate(d, {**ALBUM, "Bonus/01 t.mpc": bonus, **extra})
+                before = snapshot(d)
+                assert_failed(self, run(d, name),
+                              [f"Not overwriting track file '{name}'"])
+                self.assertEqual(snapshot(d), before)
+
     def test_a_sheet_named_like_a_track_file_is_not_scanned(self):
         # The sheet comes into being under its name only when it is
         # complete, so the scan for "all.mpc" does not meet it; a second
