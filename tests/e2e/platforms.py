@@ -60,13 +60,11 @@ FEATURES = {
     "directory_junctions": "junctions and links made by mklink are Windows' "
                            "own",
     "control_names": "Windows names cannot hold control characters",
-    "dev_full": "a full disk is met through /dev/full",
-    "posix_fds": "only POSIX gives a file the number of a closed standard "
-                 "stream, and ends a writer to a closed pipe by SIGPIPE",
+    "sigpipe": "Windows has no SIGPIPE: a write to a pipe without a reader "
+               "fails",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
-              "posix_shell", "players", "control_names", "dev_full",
-              "posix_fds"}
+              "posix_shell", "players", "control_names", "sigpipe"}
 
 PLATFORMS = {
     "linux": {

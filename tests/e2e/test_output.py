@@ -4,7 +4,8 @@ same, says on standard error that its messages were lost, and exits with
 
 A standard stream closed at start is opened on the null device before
 any file is, so that no sheet or track takes its descriptor: messages
-never land in a sheet.
+never land in a sheet. Under Wine /dev/full and a closed descriptor reach
+velumir.exe as the handle of a full disk and a missing handle.
 """
 import os
 import signal
@@ -37,7 +38,8 @@ def sheets_of(directory, albums):
 class LostOutputTest(unittest.TestCase):
     def check_lost(self, stdout, close_stdout, error):
         """A run, and a run over a library, whose messages are lost: each
-        writes the sheets that a run with its output seen writes."""
+        writes the sheets that a run with its output seen writes (no
+        message in any of them), then says so and fails."""
         layout, _ = numbered_album(2)
         albums = [f"a{n:02}" for n in range(40)]
         with scratch() as seen, scratch() as lost:
@@ -45,20 +47,20 @@ class LostOutputTest(unittest.TestCase):
                 for album in albums:
                     populate(d / album, layout)
             assert_done(self, run(seen / albums[0], "album.cue"))
-            self.assertEqual(
-                run_to(lost / albums[0], stdout, "album.cue",
-                       close_stdout=close_stdout), (FAIL, error))
-            os.unlink(seen / albums[0] / "album.cue")
+            alone = run_to(lost / albums[0], stdout, "album.cue",
+                           close_stdout=close_stdout)
+            self.assertEqual(sheets_of(lost, albums[:1]),
+                             sheets_of(seen, albums[:1]))
+            for d in (seen, lost):
+                os.unlink(d / albums[0] / "album.cue")
             self.assertEqual(run(seen, "--recursive", "--jobs=8",
                                  "album.cue").status, 0)
-            os.unlink(lost / albums[0] / "album.cue")
-            self.assertEqual(
-                run_to(lost, stdout, "--recursive", "--jobs=8", "album.cue",
-                       close_stdout=close_stdout), (FAIL, error))
+            library = run_to(lost, stdout, "--recursive", "--jobs=8",
+                             "album.cue", close_stdout=close_stdout)
             self.assertEqual(sheets_of(lost, albums), sheets_of(seen, albums))
+            self.assertEqual((alone, library), ((FAIL, error), (FAIL, error)))
 
     def test_a_full_disk(self):
-        require("dev_full")
         with open("/dev/full", "wb") as full, scratch() as d:
             self.check_lost(full, False, FULL)
             for args in (["--help"], ["--version"], []):
@@ -66,14 +68,13 @@ class LostOutputTest(unittest.TestCase):
                     self.assertEqual(run_to(d, full, *args), (FAIL, FULL))
 
     def test_a_closed_descriptor(self):
-        require("posix_fds")
         self.check_lost(None, True, CLOSED)
         # A run that has nothing to say loses nothing.
         with scratch() as d:
             self.assertEqual(run_to(d, None, "-f", close_stdout=True), (0, b""))
 
     def test_a_reader_that_went_away(self):
-        require("posix_fds")
+        require("sigpipe")
         layout, _ = numbered_album(2)
         with scratch() as d:
             populate(d, layout)
