@@ -11,8 +11,8 @@ import os
 import unittest
 
 from built_locales import latin1_locale
-from harness import (FAIL, HardLink, Link, assert_done, assert_failed,
-                     ape_tag, mpc, populate, run, scratch)
+from harness import (FAIL, assert_done, assert_failed, ape_tag, mpc,
+                     populate, run, scratch)
 from platforms import NAME, require, shown_name, shown_path
 
 WINDOWS = NAME == "windows"
@@ -254,25 +254,6 @@ class PatternTest(unittest.TestCase):
 
 
 class LibraryPatternTest(unittest.TestCase):
-    def test_a_name_that_reaches_another_albums_track(self):
-        # Blue's sheet name leads to the track of the album inside it:
-        # Blue fails, and Bonus, whose track is whole, gets its sheet.
-        bonus = titled("Bonus")
-        for link in (Link, HardLink):
-            with self.subTest(link=link.__name__), scratch() as d:
-                populate(d, {**titled("Blue"),
-                             **{f"Bonus/{n}": b for n, b in bonus.items()},
-                             "Blue.cue": link("Bonus/01.mpc")})
-                track = (d / "Bonus/01.mpc").read_bytes()
-                result = run(d, "--recursive", "--pattern", "{album}.cue")
-                assert_failed(self, result, [
-                    ".: Not overwriting track file 'Blue.cue'",
-                    f"{shown_path('Bonus')}: Done."])
-                self.assertEqual((d / "Bonus/01.mpc").read_bytes(), track)
-                self.assertEqual((d / "Bonus/Bonus.cue").read_bytes(),
-                                 sheet_of_plain_run(self, bonus))
-
-
     def test_each_album_named_by_its_tags(self):
         layouts = {
             "Ann/Blue": BLUE,

@@ -1,5 +1,6 @@
-"""The sheet is replaced only when it is complete, and never over an album
-file: what a name held before a failed run is still there afterwards."""
+"""The sheet is replaced only when it is complete, and never over a file of
+Musepack audio, of this album or another: what a name held before a failed
+run is still there afterwards."""
 import os
 import resource
 import signal
@@ -9,7 +10,8 @@ import unittest
 from harness import (HardLink, Link, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
                      run, scratch, snapshot, track_file)
-from platforms import require
+from platforms import require, shown_path
+from test_pattern import sheet_of_plain_run, titled
 
 ALBUM = {
     "01.mpc": track_file(title="One", artist="Ann", track="1"),
@@ -198,6 +200,25 @@ class TrackFileTest(unittest.TestCase):
                 assert_failed(self, run(d, name),
                               [f"Not overwriting track file '{name}'"])
                 self.assertEqual(snapshot(d), before)
+
+    def test_a_pattern_that_reaches_another_albums_track(self):
+        # In a library named by --pattern, Blue's sheet name leads to the
+        # track of the album inside it: Blue fails, and Bonus, whose track
+        # is whole, gets its sheet.
+        bonus = titled("Bonus")
+        for link in (Link, HardLink):
+            with self.subTest(link=link.__name__), scratch() as d:
+                populate(d, {**titled("Blue"),
+                             **{f"Bonus/{n}": b for n, b in bonus.items()},
+                             "Blue.cue": link("Bonus/01.mpc")})
+                track = (d / "Bonus/01.mpc").read_bytes()
+                result = run(d, "--recursive", "--pattern", "{album}.cue")
+                assert_failed(self, result, [
+                    ".: Not overwriting track file 'Blue.cue'",
+                    f"{shown_path('Bonus')}: Done."])
+                self.assertEqual((d / "Bonus/01.mpc").read_bytes(), track)
+                self.assertEqual((d / "Bonus/Bonus.cue").read_bytes(),
+                                 sheet_of_plain_run(self, bonus))
 
     def test_a_sheet_named_like_a_track_file_is_not_scanned(self):
         # The sheet comes into being under its name only when it is
