@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
+#include "app/messages.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -36,7 +36,8 @@ CommandLine read_patterns(CommandLine& line)
     for (const std::string& name : line.names) {
         NamePattern pattern;
         std::string error;
-        if (parse_name_pattern(text_from_name(name), pattern, error) != 0)
+        const std::string text = text_from_name(name);
+        if (parse_name_pattern(after_current_directory(text, kWindowsNames ? "/\\" : "/"), pattern, error) != 0)
             return refused("Invalid pattern '" + shown_name(name) + "': " + shown_name(name_from_text(error)) + ".\n");
         line.patterns.push_back(std::move(pattern));
     }
@@ -87,25 +88,25 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments)
 
 void print_usage()
 {
-    std::fputs(version_line, stdout);
-    std::fputs("Usage: velumir [options] <cue name>\n", stdout);
-    std::fputs("Options:\n", stdout);
-    std::fputs(" -f   : include full paths to files\n", stdout);
+    print_text(version_line);
+    print_text("Usage: velumir [options] <cue name>\n"
+               "Options:\n"
+               " -f   : include full paths to files\n");
 }
 
 void print_help()
 {
     print_usage();
-    std::fputs(" --utf8 : write the sheets in UTF-8\n", stdout);
-    std::fputs(" --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n", stdout);
-    std::fputs(" --recursive : write the sheets in every album folder below too\n", stdout);
-    std::printf(" --jobs=N : with --recursive, work on N albums at once (default %u)\n", kDefaultJobs);
-    std::fputs(" --pattern : name each sheet from its album's tags, as in '{albumartist} - {album}.cue'\n", stdout);
-    std::fputs("             fields: {album} {artist} {albumartist} {year} {genre} {disc} {folder};\n", stdout);
-    std::fputs("             {field|text} gives text where the album has no value; {{ and }} are braces\n", stdout);
+    print_text(" --utf8 : write the sheets in UTF-8\n"
+               " --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n"
+               " --recursive : write the sheets in every album folder below too\n");
+    print_text(" --jobs=N : with --recursive, work on N albums at once (default " + std::to_string(kDefaultJobs) + ")\n");
+    print_text(" --pattern : name each sheet from its album's tags, as in '{albumartist} - {album}.cue'\n"
+               "             fields: {album} {artist} {albumartist} {year} {genre} {disc} {folder};\n"
+               "             {field|text} gives text where the album has no value; {{ and }} are braces\n");
 }
 
 void print_version()
 {
-    std::fputs(version_line, stdout);
+    print_text(version_line);
 }

@@ -127,11 +127,31 @@ int begin(const Album& album, const char* name, SheetFile& sheet)
     return -1;
 }
 
+// Whether the sheet would replace a file of Musepack audio, this album's
+// or any other's: one that a scan takes for a track by its name (the name
+// given, or the file's own at the end of the links the name starts), or
+// whose bytes begin a stream.
+bool replaces_audio(const Album& album, const char* name, const SheetFile& sheet)
+{
+    return sheet.replaces && (has_track_extension(name) || has_track_extension(sheet.final_path) ||
+                              holds_musepack_stream(album.folder, sheet.final_path.c_str()));
+}
+
 int check_not_track_file(const Album& album, const char* name, const TrackList& list, const SheetFile& sheet)
 {
-    if (!holds_file(list, sheet.existing))
+    if (!holds_file(list, sheet.existing) && !replaces_audio(album, name, sheet))
         return 0;
     print_message(album.messages, "Not overwriting track file '%s'\n", shown_name(name).c_str());
+    return -1;
+}
+
+// A name made by a pattern that a scan would read as a track: the album's
+// next run would fail on it.
+int check_not_named_as_track(const Album& album, const std::string& name)
+{
+    if (!has_track_extension(name))
+        return 0;
+    print_message(album.messages, "Not naming a sheet as a track file: '%s'\n", shown_name(name).c_str());
     return -1;
 }
 
@@ -149,9 +169,9 @@ int prepare_sheet(const Album& album, const SheetName& sheet_name, const TrackLi
         return check_not_track_file(album, name.c_str(), list, sheet) == 0 ? write_album(album, list, options, text)
                                                                               : -1;
     if (write_album(album, list, options, text) != 0 || name_sheet(sheet_name, list, album, name) != 0 ||
-        begin(album, name.c_str(), sheet) != 0)
+        begin(album, name.c_str(), sheet) != 0 || check_not_track_file(album, name.c_str(), list, sheet) != 0)
         return -1;
-    return check_not_track_file(album, name.c_str(), list, sheet);
+    return check_not_named_as_track(album, name);
 }
 
 // The whole road of one sheet; may throw when memory runs out, the

@@ -1,5 +1,6 @@
 // velumir: writes a CUE sheet for the album of Musepack files in the
 // current directory.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,11 @@
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
 
-int main(int argc, char** argv)
+namespace {
+
+// What the command line asks for, done; the run's status.
+int run(const CommandLine& line)
 {
-    // The locale first: a pattern's text is read in its character set.
-    init_platform();
-    const std::vector<std::string> arguments = program_arguments(argc, argv);
-    const CommandLine line = parse_command_line(arguments);
     switch (line.request) {
     case Request::usage:
         print_usage();
@@ -46,4 +46,17 @@ int main(int argc, char** argv)
     for (const SheetName& name : names)
         status |= write_cue_sheet(Album{current, messages}, name, options);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any file is opened, so that none takes standard output's place.
+    if (open_standard_streams() != 0)
+        output_was_closed(errno);
+    // The locale next: a pattern's text is read in its character set.
+    init_platform();
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    return finish_output(run(parse_command_line(arguments)));
 }

@@ -1,7 +1,29 @@
 #include "app/messages.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The first error that kept a message from standard output (an errno
+// value), and the one that every message meets when the descriptor was
+// closed at start; 0 for none. Only the main thread prints.
+int g_output_error = 0;
+int g_closed_error = 0;
+
+void note_output(bool written)
+{
+    if (g_output_error != 0)
+        return;
+    if (!written)
+        g_output_error = errno != 0 ? errno : EIO;
+    else
+        g_output_error = g_closed_error;
+}
+
+}  // namespace
 
 void print_message(const Messages& messages, const char* format, ...)
 {
@@ -30,7 +52,7 @@ void print_message(const Messages& messages, const char* format, ...)
             va_end(copy);
             va_copy(copy, arguments);
             std::vprintf(format, copy);
-            std::fflush(stdout);
+            note_output(std::fflush(stdout) == 0 && !std::ferror(stdout));
         }
     }
     va_end(copy);
@@ -39,6 +61,21 @@ void print_message(const Messages& messages, const char* format, ...)
 
 void print_text(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (text.empty())
+        return;
+    errno = 0;
+    note_output(std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0);
+}
+
+void output_was_closed(int error)
+{
+    g_closed_error = error;
+}
+
+int finish_output(int status)
+{
+    if (g_output_error == 0)
+        return status;
+    std::fprintf(stderr, "velumir: write error: %s\n", std::strerror(g_output_error));
+    return -1;
 }

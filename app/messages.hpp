@@ -18,5 +18,17 @@ __attribute__((format(printf, 2, 3)))
 void print_message(const Messages& messages, const char* format, ...);
 
 // Writes `text` to standard output and flushes it, so that a run stopped
-// part way, or watched through a pipe, shows every line it got to.
+// part way, or watched through a pipe, shows every line it got to. A
+// failure is kept for finish_output.
 void print_text(std::string_view text);
+
+// Standard output was found closed at start (and stands on the null
+// device): every message written after all is one that fails with `error`.
+void output_was_closed(int error);
+
+// The run's status once its messages are out: where any of them could not
+// be written to standard output (a full disk, a closed descriptor), says
+// so on standard error as GNU tools do ("velumir: write error: No space
+// left on device") and gives -1; otherwise `status`. A reader that went
+// away ends the run by SIGPIPE before this.
+int finish_output(int status);

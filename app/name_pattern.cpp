@@ -50,9 +50,24 @@ std::string_view field_name(NameField field)
     return kFieldNames[static_cast<size_t>(field)];
 }
 
+std::string_view after_current_directory(std::string_view text, std::string_view separators)
+{
+    while (text.size() > 1 && text[0] == '.' && separators.find(text[1]) != std::string_view::npos) {
+        text.remove_prefix(1);
+        while (!text.empty() && separators.find(text[0]) != std::string_view::npos)
+            text.remove_prefix(1);
+    }
+    return text;
+}
+
 int parse_name_pattern(std::string_view text, NamePattern& pattern, std::string& error)
 {
     pattern.parts.clear();
+    if (text.empty()) {
+        // An empty shell variable, most likely: it would make a sheet "_".
+        error = "it names no file";
+        return -1;
+    }
     std::string literal;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];

@@ -27,9 +27,17 @@ struct NamePattern {
     std::vector<PatternPart> parts;
 };
 
+// `text` without the "./" it starts with, as often as it does ("././x",
+// ".//x"), `separators` being the system's ("/", or on Windows "/\\"): a
+// pattern names a sheet in the album's directory, as "./--help" names the
+// sheet "--help", and would otherwise keep the dot and the separator as
+// characters of the name ("_._Blue.cue").
+std::string_view after_current_directory(std::string_view text, std::string_view separators);
+
 // Reads `text` as a pattern. Returns 0, or -1 with `error` saying what is
-// wrong with it ("unknown field {albun}", "unmatched '{'"), so that a bad
-// pattern is refused before any album is touched.
+// wrong with it ("unknown field {albun}", "unmatched '{'", or "it names no
+// file" for an empty one), so that a bad pattern is refused before any
+// album is touched.
 int parse_name_pattern(std::string_view text, NamePattern& pattern, std::string& error);
 
 // An album's values, by field; none where the album has no value.

@@ -4,38 +4,44 @@
 #include <array>
 #include <cctype>
 
+#include "text/character_class.hpp"
 #include "text/unicode.hpp"
 
 namespace {
 
-// The length of the character at `at`: a well-formed UTF-8 sequence, or
-// one byte of text that is not UTF-8.
-size_t character_length(std::string_view text, size_t at)
+// A character of a name: its length in bytes, and its code point, or -1
+// for one byte of text that is not UTF-8 (a name from a Latin-1
+// directory).
+struct Character {
+    size_t length;
+    int32_t code;
+};
+
+Character character_at(std::string_view text, size_t at)
 {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length > 1 && at + length <= text.size() && is_well_formed_utf8(text.substr(at, length)))
-        return length;
-    return 1;
+    size_t next = at;
+    const int32_t code = next_utf8_character(text, next);
+    return code < 0 ? Character{1, -1} : Character{next - at, code};
 }
 
-bool is_control(std::string_view character)
+bool is_control(int32_t code)
 {
-    const auto first = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1)
-        return first < 0x20 || first == 0x7F;
-    // U+0080 to U+009F, the second set of control characters.
-    return character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+    // U+0080 to U+009F are the second set of control characters.
+    return code >= 0 && (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F));
 }
 
-bool is_forbidden(std::string_view character, NameRules rules)
+bool is_mark(Character character)
 {
-    if (is_control(character))
+    return character.code >= 0 && is_combining_mark(static_cast<uint32_t>(character.code));
+}
+
+bool is_forbidden(Character character, NameRules rules)
+{
+    const int32_t c = character.code;
+    if (is_control(c) || (c >= 0 && is_hidden_format_character(static_cast<uint32_t>(c))))
         return true;
-    if (character.size() != 1)
-        return false;
-    const char c = character[0];
-    return c == '/' || (rules == NameRules::windows && std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos);
+    return c == '/' || (rules == NameRules::windows && c > 0 && c < 0x80 &&
+                        std::string_view("\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 // Each character a name cannot hold as "_".
@@ -43,15 +49,33 @@ std::string replace_forbidden(std::string_view text, NameRules rules)
 {
     std::string out;
     for (size_t at = 0; at < text.size();) {
-        const size_t length = character_length(text, at);
-        const std::string_view character = text.substr(at, length);
+        const Character character = character_at(text, at);
         if (is_forbidden(character, rules))
             out += '_';
         else
-            out += character;
-        at += length;
+            out += text.substr(at, character.length);
+        at += character.length;
     }
     return out;
+}
+
+// Where a cut at `at` (the start of a character) keeps every letter with
+// the combining marks that follow it: `at` itself, or, where a mark is
+// there, the start of the letter that the marks follow (text/
+// character_class.hpp says which characters are marks).
+size_t letter_boundary(std::string_view text, size_t at)
+{
+    if (at == text.size() || !is_mark(character_at(text, at)))
+        return at;
+    // Marks that follow no letter are cut as letters are.
+    size_t letter = at;
+    for (size_t i = 0; i < at;) {
+        const Character character = character_at(text, i);
+        if (!is_mark(character))
+            letter = i;
+        i += character.length;
+    }
+    return letter;
 }
 
 // The start of the last character of `text`.
@@ -61,13 +85,14 @@ size_t last_character(std::string_view text)
     size_t last = 0;
     while (at < text.size()) {
         last = at;
-        at += character_length(text, at);
+        at += character_at(text, at).length;
     }
     return last;
 }
 
-// The stem loses its last characters until stem and extension fit; where
-// the extension alone does not, the whole name is cut from its end.
+// The stem loses its last letters, each with its marks, until stem and
+// extension fit; where the extension alone does not, the whole name is
+// cut from its end.
 void fit_length(std::string& stem, std::string& extension, size_t (*measure)(std::string_view))
 {
     if (measure(extension) >= kLongestName) {
@@ -78,10 +103,10 @@ void fit_length(std::string& stem, std::string& extension, size_t (*measure)(std
     // characters never fits, however long the value (a tag may hold MiBs).
     size_t at = 0;
     for (size_t count = 0; at < stem.size() && count < kLongestName; ++count)
-        at += character_length(stem, at);
-    stem.resize(at);
+        at += character_at(stem, at).length;
+    stem.resize(letter_boundary(stem, at));
     while (!stem.empty() && measure(stem + extension) > kLongestName)
-        stem.resize(last_character(stem));
+        stem.resize(letter_boundary(stem, last_character(stem)));
 }
 
 bool is_device_name(std::string_view name)

@@ -7,6 +7,7 @@
 
 #include "app/messages.hpp"
 #include "tags/file_tags.hpp"
+#include "tags/musepack_stream.hpp"
 
 namespace {
 
@@ -45,11 +46,18 @@ SheetCharset choose_charset(const TrackList& list, const Folder& folder, const S
     return SheetCharset::system;
 }
 
-// "*.mpc", or, when nothing matches that, "*.mp+".
+// What a scan looks for: "*.mpc", or, when nothing matches that, "*.mp+".
+constexpr std::string_view kTrackExtensions[] = {".mpc", ".mp+"};
+
 SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found, TextArena& names)
 {
-    const SearchResult search = search_directory(folder, ".mpc", found, names);
-    return search == SearchResult::none ? search_directory(folder, ".mp+", found, names) : search;
+    const SearchResult search = search_directory(folder, kTrackExtensions[0].data(), found, names);
+    return search == SearchResult::none ? search_directory(folder, kTrackExtensions[1].data(), found, names) : search;
+}
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_track_file(const FoundEntry& entry)
@@ -147,6 +155,29 @@ bool holds_track_files(const Folder& folder)
     if (search == SearchResult::failed)
         return true;  // the scan reports it
     return std::any_of(found.begin(), found.end(), is_track_file);
+}
+
+bool has_track_extension(std::string_view name)
+{
+    for (const std::string_view extension : kTrackExtensions) {
+        const size_t start = name.size() - std::min(name.size(), extension.size());
+        if (std::equal(extension.begin(), extension.end(), name.begin() + start, name.end(),
+                       [](char a, char b) { return a == ascii_lower(b); }))
+            return true;
+    }
+    return false;
+}
+
+bool holds_musepack_stream(const Folder& folder, const char* name)
+{
+    InputFile file;
+    if (open_input_file(folder, name, file) != 0)
+        return false;
+    ByteSource source;
+    source.size = file.size;
+    source.read_at = read_from_input;
+    source.context = &file;
+    return starts_musepack_stream(source);
 }
 
 void free_track_list(TrackList& list)

@@ -52,6 +52,14 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
 // that breaks off, which it would report).
 bool holds_track_files(const Folder& folder);
 
+// Whether a scan takes a file of this name for a track by its extension:
+// ".mpc" or ".mp+", in any letter case.
+bool has_track_extension(std::string_view name);
+
+// Whether the file `name` in `folder` begins a Musepack stream, whatever
+// its name (tags/musepack_stream.hpp); false where it cannot be read.
+bool holds_musepack_stream(const Folder& folder, const char* name);
+
 // The name a FILE line gives the entry: its full path in `folder` when
 // asked for and when it can be made (in `buffer`), else the name as listed.
 std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer);

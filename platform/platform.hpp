@@ -21,6 +21,15 @@
 // Sets up the process once at start (the user's locale for text conversion).
 void init_platform();
 
+// Makes sure that the standard streams are open before the run opens any
+// file. On POSIX a closed descriptor 0, 1 or 2 is opened on the null
+// device, so that no file the run opens (a track, a sheet) takes the
+// number and with it the messages meant for standard output. Returns -1,
+// with errno EBADF, when standard output was closed: the messages it gets
+// cannot be seen. Windows never gives a file the run opens the place of a
+// standard stream.
+int open_standard_streams();
+
 // ---- Directories -----------------------------------------------------------
 
 // A directory that an album's work happens in, reached without changing the

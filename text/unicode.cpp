@@ -86,6 +86,11 @@ bool is_well_formed_utf8(std::string_view bytes)
     return true;
 }
 
+int32_t next_utf8_character(std::string_view bytes, size_t& i)
+{
+    return next_character(bytes, i, false);
+}
+
 bool utf8_to_units(std::string_view bytes, std::vector<uint16_t>& units)
 {
     units.clear();

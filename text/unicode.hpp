@@ -29,6 +29,10 @@ void append_utf8(const uint16_t* units, size_t count, LoneSurrogates lone, std::
 // form, no surrogate, nothing beyond U+10FFFF, no sequence cut short.
 bool is_well_formed_utf8(std::string_view bytes);
 
+// The character whose UTF-8 sequence starts at bytes[i], moving `i` past
+// it; -1, with `i` unmoved, where no well-formed sequence starts there.
+int32_t next_utf8_character(std::string_view bytes, size_t& i);
+
 // Decodes UTF-8, and lone surrogates in the three-byte form, into units.
 // Returns false, with `units` unfinished, at anything else.
 bool utf8_to_units(std::string_view bytes, std::vector<uint16_t>& units);

@@ -57,6 +57,24 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return static_cast<long long>(done);
 }
 
+int open_standard_streams()
+{
+    bool output_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number, which is `fd`; where the null device is
+        // missing (a bare chroot), the root, which cannot be written.
+        if (open("/dev/null", O_RDWR) < 0)
+            open("/", O_RDONLY);
+        output_closed = output_closed || fd == 1;
+    }
+    if (!output_closed)
+        return 0;
+    errno = EBADF;
+    return -1;
+}
+
 int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
 {
     const std::string cwd = folder.path.empty() ? current_directory() : folder.path;

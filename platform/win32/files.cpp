@@ -58,6 +58,14 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
     return std::ferror(stream(file)) ? -1 : static_cast<long long>(got);
 }
 
+int open_standard_streams()
+{
+    // The run-time keeps its descriptors 0 to 2 for the standard streams
+    // even where the process has no such handle: writing to a missing one
+    // fails, and the failure is seen there.
+    return 0;
+}
+
 int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
 {
     const std::wstring path = full_wide_path(to_wide(in_folder(folder, name)));

@@ -130,6 +130,15 @@ TEST(CommandLine, ReadsPatterns)
     EXPECT_EQ(refused.request, Request::refused);
     EXPECT_TRUE(refused.names.empty());
     EXPECT_EQ(refused.error, "Invalid pattern '{albun}.cue': unknown field {albun}.\n");
+    // An empty pattern names no file, nor does one of "./" alone; the
+    // message shows the pattern as given.
+    EXPECT_EQ(parse({"--pattern", ""}).error, "Invalid pattern '': it names no file.\n");
+    EXPECT_EQ(parse({"--pattern", "./"}).error, "Invalid pattern './': it names no file.\n");
+    const CommandLine here = parse({"--pattern", "./{album}.cue"});
+    ASSERT_EQ(here.patterns.size(), 1u);
+    ASSERT_EQ(here.patterns[0].parts.size(), 2u);
+    EXPECT_EQ(here.patterns[0].parts[0].field, NameField::album);
+    EXPECT_EQ(here.patterns[0].parts[1].text, ".cue");
     EXPECT_EQ(parse({"--pattern", "{album", "--help"}).request, Request::help);
     EXPECT_EQ(parse({"--Pattern", "--pattern=x"}).names, (std::vector<std::string>{"--Pattern", "--pattern=x"}));
 }

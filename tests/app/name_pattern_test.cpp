@@ -55,7 +55,6 @@ TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
         {"{{album}}.cue", "{album}.cue"},
         {"a}}b{{c", "a}b{c"},
         {"plain.cue", "plain.cue"},
-        {"", ""},
         {"{album|a b.c}", "Blue"},
         // Only braces are doubled to stand for themselves; every other
         // byte, of a letter or of a character in UTF-8, is its own.
@@ -63,7 +62,9 @@ TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
         {"xxxx..cue", "xxxx..cue"},
         {"\xE4\xBA\xBA \xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF {album}", "\xE4\xBA\xBA \xE3\x83\xAD\xE3\x83\x83\xE3\x82\xAF Blue"},
         {"{year|a b.c}", "a b.c"},
-        // Errors of the pattern itself.
+        // Errors of the pattern itself. An empty one (an unset shell
+        // variable) would name every sheet "_".
+        {"", "?it names no file"},
         {"{albun}.cue", "?unknown field {albun}"},
         {"{Album}", "?unknown field {Album}"},
         {"{}", "?unknown field {}"},
@@ -79,6 +80,32 @@ TEST(NamePattern, ExpandsFieldsFallbacksAndBraces)
     };
     for (const auto& c : cases)
         EXPECT_EQ(expanded(c.pattern, some_fields()), c.name) << c.pattern;
+}
+
+// A pattern that starts with "./" names what follows it, as a plain name
+// does: the dot and the separator would otherwise make "_._Blue.cue".
+TEST(NamePattern, NamesWhatFollowsTheCurrentDirectory)
+{
+    const struct {
+        const char* text;
+        const char* separators;
+        const char* after;
+    } cases[] = {
+        {"./{album}.cue", "/", "{album}.cue"},
+        {"././/{album}.cue", "/", "{album}.cue"},
+        {".\\{album}.cue", "/\\", "{album}.cue"},
+        {"./.\\{album}", "/\\", "{album}"},
+        // A backslash is a character of a POSIX name.
+        {".\\{album}.cue", "/", ".\\{album}.cue"},
+        {"./", "/", ""},
+        {".", "/", "."},
+        {"..", "/", ".."},
+        {"../{album}", "/", "../{album}"},
+        {".hack/{album}", "/", ".hack/{album}"},
+        {"{album}/./x", "/", "{album}/./x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(after_current_directory(c.text, c.separators), c.after) << c.text;
 }
 
 // The extension a cut name keeps is the one the pattern's own text ends

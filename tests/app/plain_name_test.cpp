@@ -43,6 +43,18 @@ TEST(PlainName, FollowsEachRule)
         {"a\\b:c*d?e\"f<g>h|i.cue", "a\\b:c*d?e\"f<g>h|i.cue", "a_b_c_d_e_f_g_h_i.cue"},
         {"tab\there\nand\x7F.cue", "tab_here_and_.cue", "tab_here_and_.cue"},
         {"c1\xC2\x85x.cue", "c1_x.cue", "c1_x.cue"},  // U+0085, a control character
+        // Bidirectional controls and zero-width characters, which make a
+        // name show as another: "Blue", U+202E, "cpm.cue" shows as
+        // "Blueeuc.mpc".
+        {"Blue\xE2\x80\xAE" "cpm.cue", "Blue_cpm.cue", "Blue_cpm.cue"},
+        {"a\xD8\x9C" "b\xE2\x80\x8E" "c\xE2\x80\x8F" "d.cue", "a_b_c_d.cue", "a_b_c_d.cue"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD" "x", "____x", "____x"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9" "x", "____x", "____x"},
+        {"A\xE2\x80\x8B" "B\xE2\x80\x8C" "C\xE2\x80\x8D" "D\xE2\x81\xA0" "E\xEF\xBB\xBF.cue", "A_B_C_D_E_.cue",
+         "A_B_C_D_E_.cue"},
+        // Their neighbours are kept: U+2010 (a hyphen), U+206A, U+FEFE.
+        {"a\xE2\x80\x90\xE2\x81\xAA\xEF\xBB\xBE", "a\xE2\x80\x90\xE2\x81\xAA\xEF\xBB\xBE",
+         "a\xE2\x80\x90\xE2\x81\xAA\xEF\xBB\xBE"},
         {"caf\xC3\xA9 \xCE\xA9.cue", "caf\xC3\xA9 \xCE\xA9.cue", "caf\xC3\xA9 \xCE\xA9.cue"},
         {".hidden.cue", "_.hidden.cue", "_.hidden.cue"},
         {".cue", "_.cue", "_.cue"},
@@ -98,6 +110,37 @@ TEST(PlainName, CutsLongNamesBeforeTheirExtension)
         expected.append(".cue");
         EXPECT_EQ(plain(name, c.rules, c.stem.size()), expected);
     }
+}
+
+// A letter keeps its combining marks: the cut falls before the letter
+// that a run of marks follows, never between them.
+TEST(PlainName, CutsNoLetterFromItsMarks)
+{
+    const std::string acute = "\xCC\x81";        // U+0301, two bytes
+    const std::string e_acute = "e" + acute;     // "é" as two characters, three bytes
+    const std::string enclosing = "\xE2\x83\x9D";  // U+20DD, an enclosing circle
+    const struct {
+        std::string stem;
+        NameRules rules;
+        std::string expected_stem;
+    } cases[] = {
+        // 84 × "é" are 252 bytes: the last goes whole, not its accent alone.
+        {repeated(e_acute, 84), NameRules::posix, repeated(e_acute, 83)},
+        // 125 × "é" are 250 units: the one that straddles the limit goes.
+        {repeated(e_acute, 126), NameRules::windows, repeated(e_acute, 125)},
+        // Several marks on one letter go with it.
+        {repeated("a", 249) + "o" + acute + enclosing, NameRules::posix, repeated("a", 249)},
+        {repeated("a", 250) + "o" + acute + enclosing, NameRules::windows, repeated("a", 250)},
+        // Marks that follow no letter are cut as letters are.
+        {repeated(acute, 126), NameRules::posix, repeated(acute, 125)},
+        // Without marks, the cut is as ever.
+        {repeated("a", 252) + "o", NameRules::posix, repeated("a", 251)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain(c.stem + ".cue", c.rules, c.stem.size()), c.expected_stem + ".cue") << c.stem;
+    }
+    // The first cut, to 255 characters, keeps marks with their letter too.
+    EXPECT_EQ(plain(repeated("a", 254) + e_acute, NameRules::windows), repeated("a", 254));
 }
 
 TEST(PlainName, CutsFromTheEndWhereTheExtensionAloneIsTooLong)

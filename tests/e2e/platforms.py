@@ -60,9 +60,11 @@ FEATURES = {
     "directory_junctions": "junctions and links made by mklink are Windows' "
                            "own",
     "control_names": "Windows names cannot hold control characters",
+    "sigpipe": "Windows has no SIGPIPE: a write to a pipe without a reader "
+               "fails",
 }
 POSIX_ONLY = {"symlinks", "fifos", "modes", "rlimits", "locales", "long_paths",
-              "posix_shell", "players", "control_names"}
+              "posix_shell", "players", "control_names", "sigpipe"}
 
 PLATFORMS = {
     "linux": {

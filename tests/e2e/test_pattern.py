@@ -120,6 +120,16 @@ class PatternTest(unittest.TestCase):
              "\u03a9\u03bc\u03ad\u03b3\u03b1.cue"),
             ("CON", "CON.cue", "_CON.cue"),
             ("lpt1", "lpt1.cue", "_lpt1.cue"),
+            # Bidirectional controls and zero-width characters, which show
+            # a name as another ("Blueeuc.mpc" here), become "_" too.
+            ("Blue\u202ecpm", "Blue_cpm.cue", "Blue_cpm.cue"),
+            ("\u2066A\u2069\u200eB\u200fC\u061c",
+             "_A__B_C_.cue", "_A__B_C_.cue"),
+            ("A\u200bB\u200cC\u200dD\u2060E\ufeff",
+             "A_B_C_D_E_.cue", "A_B_C_D_E_.cue"),
+            # A cut name keeps each letter with its combining marks: the
+            # "e" with U+0301 goes whole, in bytes and in UTF-16 units.
+            ("a" * 250 + "e\u0301x", "a" * 250 + ".cue", "a" * 250 + ".cue"),
         ]
         for value, posix, windows in cases:
             with self.subTest(value=value):
@@ -176,6 +186,9 @@ class PatternTest(unittest.TestCase):
             ("{year|a{{b}", "a fallback holds no brace"),
             # A field's name is shown as the pattern is: on one line.
             ("{ye\nar}.cue", "unknown field {ye?ar}"),
+            # An empty one (an unset shell variable) names no sheet.
+            ("", "it names no file"),
+            ("./", "it names no file"),
         ]
         for pattern, error in cases:
             with self.subTest(pattern=pattern), scratch() as d:
@@ -185,6 +198,34 @@ class PatternTest(unittest.TestCase):
                 assert_failed(self, result, [
                     f"Invalid pattern '{shown_name(pattern)}': {error}."])
                 self.assertEqual(sorted(os.listdir(d)), sorted(BLUE))
+
+    def test_a_pattern_in_the_current_directory(self):
+        # A leading "./" names what follows, as it does for a plain name;
+        # on Windows ".\\" does too.
+        cases = ["./{album}.cue", "././{album}.cue"]
+        if WINDOWS:
+            cases.append(".\\{album}.cue")
+        for pattern in cases:
+            with self.subTest(pattern=pattern):
+                self.check(BLUE, pattern, "Blue.cue")
+
+    def test_a_name_that_a_scan_reads_as_a_track(self):
+        # A later run would read the sheet as a track and fail on it: the
+        # album fails now, and nothing is written. A name that is an
+        # existing track is one that the sheet would overwrite.
+        cases = [
+            (titled("Bonus.mpc"), "{album}", "Bonus.mpc"),
+            (titled("Bonus.MP+"), "{album}", "Bonus.MP+"),
+            (titled("Bonus"), "{album}.Mpc", "Bonus.Mpc"),
+            (titled("Bonus"), "./{album}.mp+", "Bonus.mp+"),
+        ]
+        for layout, pattern, name in cases:
+            with self.subTest(pattern=pattern, name=name), scratch() as d:
+                populate(d, layout)
+                for _ in range(2):
+                    assert_failed(self, run(d, "--pattern", pattern), [
+                        f"Not naming a sheet as a track file: '{name}'"])
+                    self.assertEqual(sorted(os.listdir(d)), sorted(layout))
 
     def test_without_the_option_a_brace_is_a_name(self):
         with scratch() as d:

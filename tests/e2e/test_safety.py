@@ -1,5 +1,6 @@
-"""The sheet is replaced only when it is complete, and never over an album
-file: what a name held before a failed run is still there afterwards."""
+"""The sheet is replaced only when it is complete, and never over a file of
+Musepack audio, of this album or another: what a name held before a failed
+run is still there afterwards."""
 import os
 import resource
 import signal
@@ -9,7 +10,8 @@ import unittest
 from harness import (HardLink, Link, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
                      run, scratch, snapshot, track_file)
-from platforms import require
+from platforms import require, shown_path
+from test_pattern import sheet_of_plain_run, titled
 
 ALBUM = {
     "01.mpc": track_file(title="One", artist="Ann", track="1"),
@@ -168,6 +170,55 @@ class TrackFileTest(unittest.TestCase):
                 assert_failed(self, run(d, name),
                               [f"Not overwriting track file '{name}'"])
                 self.assertEqual(snapshot(d), before)
+
+    def test_audio_of_any_album_is_never_the_sheet(self):
+        # A name that reaches a file of Musepack audio, the album's own or
+        # another's, is refused after the scan: by the file's name (the one
+        # given, or the one at the end of its links) or by its first bytes.
+        bonus = track_file(title="T", album="Bonus", track="1")
+        id3v2 = b"ID3\x04\x00\x00\x00\x00\x00\x05" + bytes(5)
+        cases = [
+            ("Blue.cue", {"Blue.cue": Link("Bonus/01 t.mpc")}),
+            ("Blue.cue", {"Blue.cue": Link("mid.cue"),
+                          "mid.cue": Link("Bonus/01 t.mpc")}),
+            ("Blue.cue", {"Blue.cue": HardLink("Bonus/01 t.mpc")}),
+            ("Bonus/01 t.mpc", {}),
+            # Names a scan reads as tracks, whatever the file holds.
+            ("out/old.MPC", {"out/old.MPC": OLD}),
+            ("out/old.mp+", {"out/old.mp+": OLD}),
+            ("link.cue", {"link.cue": Link("out/old.Mp+"),
+                          "out/old.Mp+": OLD}),
+            # Bytes that begin a stream, whatever the name.
+            ("sv8.cue", {"sv8.cue": b"MPCK" + OLD}),
+            ("sv7.cue", {"sv7.cue": b"MP+\x07" + OLD}),
+            ("tagged.cue", {"tagged.cue": id3v2 + b"MPCK" + OLD}),
+        ]
+        for name, extra in cases:
+            with self.subTest(name=name, extra=sorted(extra)), scratch() as d:
+                populate(d, {**ALBUM, "Bonus/01 t.mpc": bonus, **extra})
+                before = snapshot(d)
+                assert_failed(self, run(d, name),
+                              [f"Not overwriting track file '{name}'"])
+                self.assertEqual(snapshot(d), before)
+
+    def test_a_pattern_that_reaches_another_albums_track(self):
+        # In a library named by --pattern, Blue's sheet name leads to the
+        # track of the album inside it: Blue fails, and Bonus, whose track
+        # is whole, gets its sheet.
+        bonus = titled("Bonus")
+        for link in (Link, HardLink):
+            with self.subTest(link=link.__name__), scratch() as d:
+                populate(d, {**titled("Blue"),
+                             **{f"Bonus/{n}": b for n, b in bonus.items()},
+                             "Blue.cue": link("Bonus/01.mpc")})
+                track = (d / "Bonus/01.mpc").read_bytes()
+                result = run(d, "--recursive", "--pattern", "{album}.cue")
+                assert_failed(self, result, [
+                    ".: Not overwriting track file 'Blue.cue'",
+                    f"{shown_path('Bonus')}: Done."])
+                self.assertEqual((d / "Bonus/01.mpc").read_bytes(), track)
+                self.assertEqual((d / "Bonus/Bonus.cue").read_bytes(),
+                                 sheet_of_plain_run(self, bonus))
 
     def test_a_sheet_named_like_a_track_file_is_not_scanned(self):
         # The sheet comes into being under its name only when it is

@@ -3,15 +3,18 @@
 // (NUL-separated, an empty one for none), then into a plain name by both
 // systems' rules. A pattern is refused with a reason or read, and text
 // without braces stands for itself; a plain name
-// is never empty, never too long, never hidden, holds no separator or
-// control character (nor, on Windows, a character it forbids or a trailing
-// dot or space), and is its own plain name.
+// is never empty, never too long, never hidden, holds no separator,
+// control character or hidden format character (nor, on Windows, a
+// character it forbids or a trailing dot or space), and is its own plain
+// name.
 #include <string>
 #include <string_view>
 
 #include "app/name_pattern.hpp"
 #include "app/plain_name.hpp"
 #include "fuzz_support.hpp"
+#include "text/character_class.hpp"
+#include "text/unicode.hpp"
 
 namespace {
 
@@ -28,6 +31,13 @@ void check_plain(const std::string& name, NameRules rules)
         fuzz_check(c != '/' && byte >= 0x20 && byte != 0x7F);
         if (rules == NameRules::windows)
             fuzz_check(std::string_view("\\:*?\"<>|").find(c) == std::string_view::npos);
+    }
+    for (size_t at = 0; at < name.size();) {
+        const int32_t character = next_utf8_character(name, at);
+        if (character < 0)
+            ++at;
+        else
+            fuzz_check(!is_hidden_format_character(static_cast<uint32_t>(character)));
     }
     if (rules == NameRules::windows)
         fuzz_check(name.back() != '.' && name.back() != ' ');

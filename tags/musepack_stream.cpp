@@ -1,0 +1,36 @@
+#include "tags/musepack_stream.hpp"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kId3v2Header = 10;
+
+// Where the stream starts: after an ID3v2 tag (its header, its body of a
+// "synchsafe" size, seven bits to each of four bytes, and the footer a
+// flag announces), or at the start.
+uint64_t stream_start(ByteSource& source)
+{
+    std::span<const uint8_t> header;
+    if (source_bytes(source, 0, kId3v2Header, header) != 0 || std::memcmp(header.data(), "ID3", 3) != 0)
+        return 0;
+    uint64_t size = 0;
+    for (size_t i = 6; i < kId3v2Header; ++i) {
+        if ((header[i] & 0x80) != 0)
+            return 0;
+        size = size << 7 | header[i];
+    }
+    const bool footer = (header[5] & 0x10) != 0;
+    return kId3v2Header + size + (footer ? kId3v2Header : 0);
+}
+
+}  // namespace
+
+bool starts_musepack_stream(ByteSource& source)
+{
+    const uint64_t start = stream_start(source);
+    std::span<const uint8_t> mark;
+    if (source_bytes(source, start, 4, mark) == 0 && std::memcmp(mark.data(), "MPCK", 4) == 0)
+        return true;
+    return source_bytes(source, start, 3, mark) == 0 && std::memcmp(mark.data(), "MP+", 3) == 0;
+}
