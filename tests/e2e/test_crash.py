@@ -6,6 +6,11 @@ once leave one complete sheet.
 
 VELUMIR_CRASH_SEED repeats the random moments of an earlier run; the seed
 in use is printed to stderr.
+
+Under valgrind (run_under_valgrind.sh) only the two runs at once: a killed
+run ends before valgrind could report, and its status is the kill's
+whatever valgrind found, so the kills would show nothing that the other
+suites do not.
 """
 import collections
 import concurrent.futures
@@ -18,6 +23,7 @@ import sys
 import time
 import unittest
 
+import harness
 from faults import locate, require_strace, run_delayed, skip_unless_posix
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
                      crash_seed, numbered_album, populate, run, scratch,
@@ -41,7 +47,16 @@ def setUpModule():
     skip_unless_posix()
 
 
+def skip_under_valgrind(test):
+    if harness.WRAPPER[:1] == ["valgrind"]:
+        test.skipTest("valgrind: a killed run ends before it could report "
+                      "(see the module's notes)")
+
+
 class CrashTest(unittest.TestCase):
+    def setUp(self):
+        skip_under_valgrind(self)
+
     def test_a_killed_run_leaves_the_old_or_the_new_sheet(self):
         rng = random.Random(crash_seed())
         with scratch() as d:
@@ -89,6 +104,9 @@ class CommitWindowTest(unittest.TestCase):
     """The random kills above seldom land in the commit's few calls: here a
     kill lands there every time, sent while strace holds back the rename
     that would put the complete sheet, under its hidden name, in place."""
+
+    def setUp(self):
+        skip_under_valgrind(self)
 
     def test_a_kill_before_the_rename(self):
         require_strace()
