@@ -27,9 +27,13 @@ if [ -x "$fields" ]; then
     export VELUMIR_LIBCUE_FIELDS="$fields"
 fi
 cd "$(dirname "$0")"
-# The locales the tests use, built once for the whole run.
-VELUMIR_LOCPATH=$(mktemp -d)
-trap 'rm -rf "$VELUMIR_LOCPATH"' EXIT
+# The locales the tests use, built once for the whole run: where
+# VELUMIR_LOCPATH names them (scripts/test: the other suites' own), or else
+# into a scratch directory.
+if [ -z "${VELUMIR_LOCPATH:-}" ]; then
+    VELUMIR_LOCPATH=$(mktemp -d)
+    trap 'rm -rf "$VELUMIR_LOCPATH"' EXIT
+fi
 sh ../build_locales.sh "$VELUMIR_LOCPATH"
 export VELUMIR_LOCPATH
 VELUMIR_BIN=$binary \
