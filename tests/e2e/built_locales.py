@@ -26,7 +26,8 @@ def locale_directory():
         built = tempfile.mkdtemp(prefix="velumir-locales-")
         atexit.register(shutil.rmtree, built)
         subprocess.run(["sh", str(_BUILD), built], check=True)
-    return built
+    # Runs start in directories of their own.
+    return os.path.abspath(built)
 
 
 def built_locale(test, source, charmap):
