@@ -1,29 +1,22 @@
 #!/bin/sh
-# Runs a command in a locale that localedef builds for it, whether or not
-# the system has that locale installed.
+# Runs a command in one of the locales the test run built (build_locales.sh,
+# into $VELUMIR_LOCPATH), whether or not the system has that locale
+# installed.
 #
-#   in_built_locale.sh SOURCE CHARMAP COMMAND...
+#   in_built_locale.sh LOCALE COMMAND...
 #
-# builds SOURCE.CHARMAP (hi_IN UTF-8, say) into a scratch directory, runs
-# COMMAND with LOCPATH naming that directory and LC_ALL the locale, and
-# exits with its status. Wine takes its Windows locale, and with it the
-# ANSI code page, from LC_ALL, and maps file names through the Unix
-# locale's character set, which must therefore be installed.
+# runs COMMAND with LOCPATH naming the built locales and LC_ALL the locale
+# (hi_IN.UTF-8, say), and exits with its status. Wine takes its Windows
+# locale, and with it the ANSI code page, from LC_ALL, and maps file names
+# through the Unix locale's character set, which must therefore be
+# installed.
 set -eu
 
-source=$1
-charmap=$2
-shift 2
-built=$(mktemp -d)
-trap 'rm -rf "$built"' EXIT
-locale=$source.$charmap
-# localedef warns (and exits non-zero) over charmaps that are not ASCII
-# compatible; whether it built the locale is what counts.
-localedef -c -i "$source" -f "$charmap" "$built/$locale" >/dev/null 2>&1 || true
-if [ ! -d "$built/$locale" ]; then
-    echo "localedef (Debian package locales) could not build $locale" >&2
+locale=$1
+shift
+: "${VELUMIR_LOCPATH:?set VELUMIR_LOCPATH to the locales that build_locales.sh built}"
+if [ ! -d "$VELUMIR_LOCPATH/$locale" ]; then
+    echo "$locale is not among the built locales in $VELUMIR_LOCPATH (tests/locales.txt)" >&2
     exit 1
 fi
-status=0
-LOCPATH=$built LC_ALL=$locale "$@" || status=$?
-exit $status
+LOCPATH=$VELUMIR_LOCPATH LC_ALL=$locale exec "$@"

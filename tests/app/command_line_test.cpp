@@ -80,6 +80,10 @@ TEST(CommandLine, ReadsJobs)
         {{"--jobs=1", "a.cue"}, Request::sheets, 1},
         {{"--jobs=256"}, Request::sheets, 256},
         {{"--jobs=3", "--jobs=07"}, Request::sheets, 7},
+        {{"--jobs=3", "--jobs=1"}, Request::sheets, 1},
+        {{"--jobs=2", "--recursive", "a.cue"}, Request::sheets, 2},
+        {{"--recursive", "a.cue", "--jobs=2"}, Request::sheets, 2},
+        {{"--jobs=2", "--recursive"}, Request::sheets, 2},
         {{"--jobs=0"}, Request::refused, 0},
         {{"a.cue", "--jobs=257"}, Request::refused, 0},
         {{"--jobs=-1"}, Request::refused, 0},
@@ -89,8 +93,11 @@ TEST(CommandLine, ReadsJobs)
         {{"--jobs="}, Request::refused, 0},
         {{"--jobs"}, Request::refused, 0},
         {{"--jobs=99999999999999999999"}, Request::refused, 0},
-        // --help wins over a bad value, as over everything else.
+        // --help and --version win over a bad value, as over everything else.
         {{"--jobs=0", "--help"}, Request::help, kDefaultJobs},
+        {{"--recursive", "--help", "a.cue", "--jobs"}, Request::help, kDefaultJobs},
+        {{"--jobs=x", "a.cue", "--version"}, Request::version, kDefaultJobs},
+        {{"--version", "--jobs=", "--recursive"}, Request::version, kDefaultJobs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
@@ -106,6 +113,43 @@ TEST(CommandLine, ReadsJobs)
     EXPECT_EQ(parse({"--jobs=x"}).error, "Invalid value for --jobs: 'x' (a whole number from 1 to 256).\n");
     // Words that only begin like it name sheets.
     EXPECT_EQ(parse({"--jobsx", "--Jobs=2"}).names, (std::vector<std::string>{"--jobsx", "--Jobs=2"}));
+    // A good value names no sheet: only the names do.
+    EXPECT_EQ(parse({"--jobs=2", "a.cue"}).names, (std::vector<std::string>{"a.cue"}));
+    EXPECT_TRUE(parse({"--jobs=2", "--recursive"}).names.empty());
+}
+
+// A bad value refuses the run wherever it stands (alone, in a walk, in a
+// plain run, after or before a good value), with one message that names it
+// as given; numbers that wrap around an unsigned type (2^32 + 1, 2^64 + 1)
+// are refused too, not read as 1.
+TEST(CommandLine, RefusesABadJobsValueWhereverItStands)
+{
+    const struct {
+        const char* arg;
+        const char* value;
+    } bad[] = {
+        {"--jobs=0", "0"}, {"--jobs=257", "257"}, {"--jobs=-1", "-1"}, {"--jobs=x", "x"},
+        {"--jobs=", ""}, {"--jobs", ""}, {"--jobs= 1", " 1"}, {"--jobs=1 ", "1 "},
+        {"--jobs=+1", "+1"}, {"--jobs=2.0", "2.0"}, {"--jobs=4294967297", "4294967297"},
+        {"--jobs=18446744073709551617", "18446744073709551617"},
+    };
+    for (const auto& b : bad) {
+        const std::vector<std::vector<const char*>> places = {
+            {b.arg},
+            {"--recursive", "a.cue", b.arg},
+            {b.arg, "a.cue"},
+            {"--jobs=2", "--recursive", b.arg, "a.cue"},
+            {b.arg, "--jobs=2", "--recursive", "a.cue"},
+        };
+        for (size_t place = 0; place < places.size(); ++place) {
+            SCOPED_TRACE(std::string(b.arg) + " in place " + std::to_string(place));
+            const CommandLine line = parse(places[place]);
+            EXPECT_EQ(line.request, Request::refused);
+            EXPECT_TRUE(line.names.empty());
+            EXPECT_EQ(line.error, std::string("Invalid value for --jobs: '") + b.value +
+                                      "' (a whole number from 1 to 256).\n");
+        }
+    }
 }
 
 // --pattern reads every name of the run as a pattern, wherever it stands;

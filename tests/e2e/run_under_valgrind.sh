@@ -27,7 +27,16 @@ if [ -x "$fields" ]; then
     export VELUMIR_LIBCUE_FIELDS="$fields"
 fi
 cd "$(dirname "$0")"
+# The locales the tests use, built once for the whole run: where
+# VELUMIR_LOCPATH names them (scripts/test: the other suites' own), or else
+# into a scratch directory.
+if [ -z "${VELUMIR_LOCPATH:-}" ]; then
+    VELUMIR_LOCPATH=$(mktemp -d)
+    trap 'rm -rf "$VELUMIR_LOCPATH"' EXIT
+fi
+sh ../build_locales.sh "$VELUMIR_LOCPATH"
+export VELUMIR_LOCPATH
 VELUMIR_BIN=$binary \
 VELUMIR_PLATFORM=linux \
 VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect" \
-    exec /usr/bin/python3 -m unittest -v $(ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//')
+    /usr/bin/python3 -m unittest -v $(ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//')

@@ -8,16 +8,15 @@ whatever the set. ID3v1 and APE 1.0 text: test_charsets_8bit.py.
 
 Albums are made as in test_players.py: mpcenc's track with tags at its end,
 in the music directory of the module's MPD. The locales of 8-bit sets are
-built here by localedef and reached through LOCPATH.
+the test run's built locales (built_locales.py), reached through LOCPATH.
 """
 import collections
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import test_players as players
+from built_locales import locale_directory
 from harness import (BIN, TIMEOUT, WRAPPER, Result, assert_done, full_path,
                      id3v1, run, tags)
 from platforms import require
@@ -71,19 +70,11 @@ def eight_bit(data, codec):
 
 
 LOCALES = {}  # name -> Locale, made by setUpModule
-BUILT = None  # the directory of the built locales
 
 
 def setUpModule():
-    global BUILT
     require("locales")
-    BUILT = tempfile.mkdtemp(prefix="velumir-locales-")
-    unittest.addModuleCleanup(shutil.rmtree, BUILT)
-    for source, charmap in (("en_US", "ISO-8859-1"), ("ru_RU", "KOI8-R")):
-        # A path, not a bare name, which would go into the system's archive.
-        subprocess.run(["localedef", "-c", "-i", source, "-f", charmap,
-                        f"./{source}.{charmap}"], cwd=BUILT,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    built = locale_directory()
     LOCALES.update({
         "C.UTF-8": Locale({"LC_ALL": "C.UTF-8"}, "UTF-8", "utf-8", WINDOWS_1252),
         "C": Locale({"LC_ALL": "C"}, ASCII, "utf-8", WINDOWS_1252),
@@ -95,9 +86,9 @@ def setUpModule():
         "LANG not installed": Locale({"LC_ALL": "", "LC_CTYPE": "",
                                       "LANG": "de_XX.UTF-8"},
                                      ASCII, "utf-8", WINDOWS_1252),
-        "ISO-8859-1": Locale({"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": BUILT},
+        "ISO-8859-1": Locale({"LC_ALL": "en_US.ISO-8859-1", "LOCPATH": built},
                              "ISO-8859-1", "latin-1", "latin-1"),
-        "KOI8-R": Locale({"LC_ALL": "ru_RU.KOI8-R", "LOCPATH": BUILT},
+        "KOI8-R": Locale({"LC_ALL": "ru_RU.KOI8-R", "LOCPATH": built},
                          "KOI8-R", "koi8-r", "koi8-r"),
     })
     for name, locale in LOCALES.items():

@@ -1,23 +1,33 @@
 """A sheet replaces its name all at once: runs killed at random moments
-leave either the old sheet or the complete new one, and two runs writing
-the same sheet at once leave one complete sheet.
+leave either the old sheet or the complete new one, a run killed in the
+commit's window (its sheet complete under the hidden name, the rename not
+made yet) leaves the old sheet, and two runs writing the same sheet at
+once leave one complete sheet.
 
 VELUMIR_CRASH_SEED repeats the random moments of an earlier run; the seed
 in use is printed to stderr.
+
+Under valgrind (run_under_valgrind.sh) only the two runs at once: a killed
+run ends before valgrind could report, and its status is the kill's
+whatever valgrind found, so the kills would show nothing that the other
+suites do not.
 """
 import collections
 import concurrent.futures
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import time
 import unittest
 
-from faults import skip_unless_posix
+import harness
+from faults import locate, require_strace, run_delayed, skip_unless_posix
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
-                     crash_seed, populate, run, scratch, track_file)
+                     crash_seed, numbered_album, populate, run, scratch,
+                     track_file)
 
 TRACK_COUNT = 3000  # so that scanning and writing take a while
 TITLE = "a title long enough to make the sheet span many buffers "
@@ -37,7 +47,16 @@ def setUpModule():
     skip_unless_posix()
 
 
+def skip_under_valgrind(test):
+    if harness.WRAPPER[:1] == ["valgrind"]:
+        test.skipTest("valgrind: a killed run ends before it could report "
+                      "(see the module's notes)")
+
+
 class CrashTest(unittest.TestCase):
+    def setUp(self):
+        skip_under_valgrind(self)
+
     def test_a_killed_run_leaves_the_old_or_the_new_sheet(self):
         rng = random.Random(crash_seed())
         with scratch() as d:
@@ -79,6 +98,40 @@ class CrashTest(unittest.TestCase):
             assert_done(self, run(d, "album.cue"))
             self.assertEqual((d / "album.cue").read_bytes(), new)
             assert_no_leftovers(self, d, [*ALBUM, "album.cue", *leftovers])
+
+
+class CommitWindowTest(unittest.TestCase):
+    """The random kills above seldom land in the commit's few calls: here a
+    kill lands there every time, sent while strace holds back the rename
+    that would put the complete sheet, under its hidden name, in place."""
+
+    def setUp(self):
+        skip_under_valgrind(self)
+
+    def test_a_kill_before_the_rename(self):
+        require_strace()
+        layout, tracks = numbered_album(2)
+        args = ["album.cue"]
+        rename = locate({**layout, "album.cue": OLD}, args,
+                        "rename,renameat,renameat2", r"\.velumir-\w{6}\", ")
+
+        def kill(_, process):
+            os.kill(process, signal.SIGKILL)
+        with scratch() as d:
+            populate(d, {**layout, "album.cue": OLD})
+            result, _ = run_delayed(self, d, args, *rename, kill)
+            self.assertEqual(result.status, -signal.SIGKILL)
+            self.assertEqual((d / "album.cue").read_bytes(), OLD)
+            left = sorted(set(os.listdir(d)) - {*layout, "album.cue"})
+            self.assertEqual(len(left), 1, left)
+            self.assertRegex(left[0], TEMPORARY)
+            # What the kill left is the complete new sheet; a run after it
+            # puts that sheet in place and leaves the hidden name alone.
+            hidden = (d / left[0]).read_bytes()
+            assert_done(self, run(d, *args))
+            assert_sheet(self, d / "album.cue", "Ann", None, tracks)
+            self.assertEqual(hidden, (d / "album.cue").read_bytes())
+            assert_no_leftovers(self, d, [*layout, "album.cue", *left])
 
 
 class ConcurrencyTest(unittest.TestCase):

@@ -57,8 +57,8 @@ COVERS = {"Covers/front.jpg": b"\xff\xd8"}
 # Tracks an album: in all as many as test_stops' album, so that a run
 # lasts about as long; on the FUSE mirror, where every file costs several
 # times more, fewer.
-RANDOM_TRACKS = 200 if WINE else 5000
-FUSE_TRACKS = 1000
+RANDOM_TRACKS = 200 if WINE else 500
+FUSE_TRACKS = 100
 SIGNALS = (*RANDOM_SIGNALS, signal.SIGHUP)
 FULL = b"".join(text(f"{shown_path(album)}: Done.") + STDOUT_EOL
                 for album in ALBUMS)

@@ -41,10 +41,13 @@ from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
 from platforms import NAME as PLATFORM_NAME
 from unnamed_files import without_unnamed_files
 
-# A run takes a fifth of a second or more; under Wine, where each file costs
-# far more, a second or more.
+# Just big enough that a run lasts several times as long as starting one
+# takes, so that stops spread over its scan, its writing and its commit:
+# some hundredths of a second; under Wine, where each file costs far more,
+# a second or more. The commit's own few calls are too short for random
+# stops to find often: CommitStopTest below stops a run after each of them.
 WINE = PLATFORM_NAME == "windows"
-ALBUM, TRACKS = numbered_album(800 if WINE else 20000)
+ALBUM, TRACKS = numbered_album(800 if WINE else 2000)
 OLD = b"REM edited by hand\n" * 100
 STOPS = 10 if WINE else 40  # per signal
 RANDOM_SIGNALS = (signal.SIGKILL, signal.SIGINT, signal.SIGTERM)

@@ -40,7 +40,7 @@ bool operator==(const Snapshot& a, const Snapshot& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    build_latin1_locale();
+    use_built_locales();
     return 0;
 }
 

@@ -94,8 +94,8 @@ struct Locale {
     bool utf8;  // its sheets are UTF-8
 };
 
-// Latin-1 is built at start (build_latin1_locale); where localedef cannot
-// build it, the C locale stands in.
+// Latin-1 is among the test run's built locales (use_built_locales); where
+// there are none (VELUMIR_LOCPATH unset), the C locale stands in.
 const Locale kLocales[] = {{"C.UTF-8", true}, {"C", true}, {"en_US.ISO-8859-1", false}};
 
 // Sets the run's locale; tells whether its sheets are UTF-8.
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_start_directory = start;
     std::free(start);
     silence_stdout();
-    build_latin1_locale();
+    use_built_locales();
     init_platform();
     return 0;
 }

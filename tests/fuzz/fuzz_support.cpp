@@ -48,13 +48,10 @@ void write_file(const std::string& path, const uint8_t* data, size_t size)
         std::abort();
 }
 
-void build_latin1_locale()
+void use_built_locales()
 {
-    const std::string directory = scratch_directory();
-    const std::string command =
-        "localedef -c -i en_US -f ISO-8859-1 " + directory + "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    std::system(command.c_str());
-    setenv("LOCPATH", directory.c_str(), 1);
+    if (const char* built = std::getenv("VELUMIR_LOCPATH"))
+        setenv("LOCPATH", built, 1);
 }
 
 uint8_t FuzzInput::byte()

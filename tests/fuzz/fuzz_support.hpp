@@ -17,9 +17,10 @@ const std::string& scratch_directory();
 
 void write_file(const std::string& path, const uint8_t* data, size_t size);
 
-// Builds the locale en_US.ISO-8859-1 into the scratch directory and points
-// LOCPATH at it, so that a run can take it through LC_ALL.
-void build_latin1_locale();
+// Points LOCPATH at the locales the test run built (VELUMIR_LOCPATH, see
+// tests/build_locales.sh), so that a run can take en_US.ISO-8859-1 through
+// LC_ALL.
+void use_built_locales();
 
 // Takes a fuzz input apart into bytes, short texts and chunks.
 struct FuzzInput {

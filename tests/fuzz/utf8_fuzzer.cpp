@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    build_latin1_locale();
+    use_built_locales();
     return 0;
 }
 

@@ -87,8 +87,8 @@ TEST(PlatformText, Utf8AndAsciiLocalesWriteUtf8AndHaveNo8BitSet)
 }
 
 // Character sets other than UTF-8 and ASCII go through iconv, one character
-// at a time. The locales are built from the system's sources (Debian:
-// locales) into the scratch directory, which LOCPATH then names.
+// at a time. The locales are the test run's (tests/build_locales.sh, from the
+// system's sources, Debian: locales), which LOCPATH then names.
 class PlatformTextOther : public fixture::ScratchDirectory {
 protected:
     void TearDown() override
@@ -101,12 +101,10 @@ protected:
     void use_built_locale(const std::string& source, const std::string& charmap)
     {
         const std::string name = source + "." + charmap;
-        // A path, not a bare name, which would go into the system's archive.
-        const std::string command =
-            "localedef -c -i " + source + " -f " + charmap + " ./" + name + " >/dev/null 2>&1";
-        std::system(command.c_str());
-        ASSERT_TRUE(fs::exists(name)) << "localedef could not build " << name << " (Debian package locales)";
-        setenv("LOCPATH", fs::current_path().c_str(), 1);
+        const char* built = std::getenv("VELUMIR_LOCPATH");
+        ASSERT_NE(built, nullptr) << "VELUMIR_LOCPATH names no built locales (tests/build_locales.sh)";
+        ASSERT_TRUE(fs::exists(fs::path(built) / name)) << name << " is not among the built locales in " << built;
+        setenv("LOCPATH", built, 1);
         use_locale(name.c_str());
     }
 };
