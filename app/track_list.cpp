@@ -46,10 +46,10 @@ SheetCharset choose_charset(const TrackList& list, const Folder& folder, const S
 }
 
 // "*.mpc", or, when nothing matches that, "*.mp+".
-SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found, TextArena& names)
+SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found)
 {
-    const SearchResult search = search_directory(folder, ".mpc", found, names);
-    return search == SearchResult::none ? search_directory(folder, ".mp+", found, names) : search;
+    const SearchResult search = search_directory(folder, ".mpc", found);
+    return search == SearchResult::none ? search_directory(folder, ".mp+", found) : search;
 }
 
 bool is_track_file(const FoundEntry& entry)
@@ -102,7 +102,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     std::vector<FoundEntry> found;
     SearchResult search = SearchResult::none;
     try {
-        search = find_track_files(album.folder, found, list.texts);
+        search = find_track_files(album.folder, found);
     } catch (...) {
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
@@ -118,12 +118,12 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     } catch (...) {
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
-    for (const FoundEntry& entry : found) {
+    for (FoundEntry& entry : found) {
         if (!is_track_file(entry))
             continue;
-        // Never throws: room was made for every entry found.
-        TrackEntry& track = list.entries.emplace_back(list.texts);
-        track.name = entry.name.data();
+        // Never throws: room was made for every entry found, and the name
+        // moves.
+        list.entries.emplace_back().name = std::move(entry.name);
     }
     try {
         list.charset = choose_charset(list, album.folder, options);
@@ -131,7 +131,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
     for (TrackEntry& track : list.entries) {
-        if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
+        if (load_file_tags(album, track.name.c_str(), track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;
         }
@@ -142,8 +142,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
 bool holds_track_files(const Folder& folder)
 {
     std::vector<FoundEntry> found;
-    TextArena names;
-    const SearchResult search = find_track_files(folder, found, names);
+    const SearchResult search = find_track_files(folder, found);
     if (search == SearchResult::failed)
         return true;  // the scan reports it
     return std::any_of(found.begin(), found.end(), is_track_file);
@@ -153,5 +152,4 @@ void free_track_list(TrackList& list)
 {
     list.entries.clear();
     list.entries.shrink_to_fit();
-    list.texts.release();
 }

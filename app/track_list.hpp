@@ -1,7 +1,6 @@
 #pragma once
 // The Musepack files of the current directory, each with the tags read from
-// its end, in the order the directory search lists them. The list keeps the
-// names and every tag text of a scan in one arena of its own.
+// its end, in the order the directory search lists them.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,18 +8,14 @@
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
 #include "tags/tag_set.hpp"
-#include "text/text_arena.hpp"
 
 struct TrackEntry {
-    explicit TrackEntry(TextArena& texts) : tags(texts) {}
-
     TagSet tags;
-    const char* name = nullptr;  // as the directory search reported it
+    std::string name;  // as the directory search reported it
     FileId id;                   // which file this is, whatever name it is reached by
 };
 
 struct TrackList {
-    TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     SheetCharset charset = SheetCharset::system;  // of the sheet
 };
@@ -61,5 +56,5 @@ std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, 
 // opened.
 int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id);
 
-// Releases every entry and the texts; leaves the list empty.
+// Releases every entry; leaves the list empty.
 void free_track_list(TrackList& list);

@@ -100,8 +100,7 @@ void read_tags_of(benchmark::State& state, const Bytes& file)
 {
     ByteSource source = make_memory_source(file);
     for (auto _ : state) {
-        TextArena texts;
-        TagSet tags(texts);
+        TagSet tags;
         if (read_all_tags(source, tags) != 0)
             state.SkipWithError("read_all_tags failed");
         benchmark::DoNotOptimize(tags.track);

@@ -5,8 +5,7 @@
 // so that it replaces its name only once it is complete. One implementation
 // per system (posix/, win32/) of the calls that differ; what both do is
 // written once beside them (a folder's moves, the steps of a sheet). The
-// arena that keeps a scan's texts and the UTF-8 helpers hold no system
-// call: they are in text/.
+// UTF-8 helpers hold no system call: they are in text/.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_arena.hpp"
 #include "text/unicode.hpp"
 
 // Sets up the process once at start (the user's locale for text conversion).
@@ -60,7 +58,7 @@ extern const char kPathSeparator;
 // ---- Directory search -------------------------------------------------------
 
 struct FoundEntry {
-    std::string_view name;  // NUL-terminated, in the arena the search was given
+    std::string name;
     bool hidden = false;
     // Anything but a regular file: a subdirectory, or what no reader should
     // open (a FIFO or a device would block or mislead it).
@@ -75,10 +73,8 @@ enum class SearchResult {
 };
 
 // Lists the entries of `folder` whose names end in `extension` (".mpc"),
-// compared without regard to letter case, in a stable order. The names are
-// kept in `names`.
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
-                              TextArena& names);
+// compared without regard to letter case, in a stable order.
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found);
 
 // ---- Walking a library -----------------------------------------------------
 

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = scratch_directory() + "/input.mpc";
     write_file(path, data, size);
-    TextArena texts;
-    TagSet tags(texts);
+    TagSet tags;
     FileId id;
     const Folder current;
     const Messages messages;

@@ -73,8 +73,7 @@ protected:
     static std::vector<Found> search(const char* extension, SearchResult expected_result)
     {
         std::vector<FoundEntry> found{{"stale", false, false}};
-        TextArena names;
-        EXPECT_EQ(search_directory(Folder(), extension, found, names), expected_result) << extension;
+        EXPECT_EQ(search_directory(Folder(), extension, found), expected_result) << extension;
         std::vector<Found> out;
         for (const FoundEntry& entry : found)
             out.emplace_back(entry.name, entry.hidden, entry.not_a_file);

@@ -141,8 +141,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
 {
     const Bytes bytes = large_tag_file();
     ByteSource whole = make_memory_source(bytes);
-    TextArena expected_texts;
-    TagSet expected(expected_texts);
+    TagSet expected;
     ASSERT_EQ(read_ape_tag(whole, whole.size, expected), 0);
     ASSERT_EQ(expected.items.size(), 4u);
 
@@ -151,8 +150,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
         SCOPED_TRACE(tail);
         StoredFile file{bytes};
         ByteSource source = file.source(tail);
-        TextArena texts;
-        TagSet tags(texts);
+        TagSet tags;
         EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
         EXPECT_EQ(fixture::items_of(tags), fixture::items_of(expected));
         fixture::expect_shortcuts_follow_items(tags);
@@ -180,8 +178,7 @@ TEST(ByteSourceWindow, FailingReadFailsTheTag)
             file.failing = true;
         else
             file.bytes.resize(c.keep);
-        TextArena texts;
-        TagSet tags(texts);
+        TagSet tags;
         EXPECT_EQ(read_ape_tag(source, source.size, tags), -1);
     }
 }

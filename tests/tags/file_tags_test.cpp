@@ -56,8 +56,7 @@ void expect_read(const Case& c)
 {
     SCOPED_TRACE(c.name);
     ByteSource source = make_memory_source(c.file);
-    TextArena texts;
-    TagSet tags(texts);
+    TagSet tags;
     EXPECT_EQ(read_all_tags(source, tags), c.result);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
@@ -129,8 +128,7 @@ TEST(FileTags, AnApeTagBeforeAnId3v1BlockTakesPrecedence)
 
 TEST(FileTags, StartsFromAnEmptySet)
 {
-    TextArena texts;
-    TagSet tags(texts);
+    TagSet tags;
     ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0), 0);
     const Bytes file = fixture::id3v1_block({.title = "Fresh"});
     ByteSource source = make_memory_source(file);

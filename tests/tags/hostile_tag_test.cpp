@@ -28,8 +28,7 @@ ReadResult read_stored(const Bytes& bytes)
 {
     StoredFile file{bytes};
     ByteSource source = file.source(32);
-    TextArena texts;
-    TagSet tags(texts);
+    TagSet tags;
     const int result = read_ape_tag(source, source.size, tags);
     fixture::expect_shortcuts_follow_items(tags);
     return {result, fixture::items_of(tags), file.bytes_read};

@@ -25,8 +25,7 @@ inline void expect_no_tag_found(int (*reader)(ByteSource&, TagSet&), const std::
     for (const NoTagCase& c : cases) {
         SCOPED_TRACE(c.name);
         ByteSource source = make_memory_source(c.file);
-        TextArena texts;
-        TagSet tags(texts);
+        TagSet tags;
         EXPECT_EQ(reader(source, tags), 0);
         EXPECT_TRUE(tags.items.empty());
     }
