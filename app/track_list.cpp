@@ -46,10 +46,10 @@ SheetCharset choose_charset(const TrackList& list, const Folder& folder, const S
 }
 
 // "*.mpc", or, when nothing matches that, "*.mp+".
-SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found)
+SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found, TextArena& names)
 {
-    const SearchResult search = search_directory(folder, ".mpc", found);
-    return search == SearchResult::none ? search_directory(folder, ".mp+", found) : search;
+    const SearchResult search = search_directory(folder, ".mpc", found, names);
+    return search == SearchResult::none ? search_directory(folder, ".mp+", found, names) : search;
 }
 
 bool is_track_file(const FoundEntry& entry)
@@ -102,7 +102,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     std::vector<FoundEntry> found;
     SearchResult search = SearchResult::none;
     try {
-        search = find_track_files(album.folder, found);
+        search = find_track_files(album.folder, found, list.texts);
     } catch (...) {
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
@@ -118,12 +118,12 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     } catch (...) {
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
-    for (FoundEntry& entry : found) {
+    for (const FoundEntry& entry : found) {
         if (!is_track_file(entry))
             continue;
-        // Never throws: room was made for every entry found, and the name
-        // moves.
-        list.entries.emplace_back().name = std::move(entry.name);
+        // Never throws: room was made for every entry found.
+        TrackEntry& track = list.entries.emplace_back(list.texts);
+        track.name = entry.name.data();
     }
     try {
         list.charset = choose_charset(list, album.folder, options);
@@ -131,7 +131,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         return fail_with(messages, "Memory allocation failed.\n", list);
     }
     for (TrackEntry& track : list.entries) {
-        if (load_file_tags(album, track.name.c_str(), track.tags, track.id) != 0) {
+        if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
             free_track_list(list);
             return -1;
         }
@@ -142,7 +142,8 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
 bool holds_track_files(const Folder& folder)
 {
     std::vector<FoundEntry> found;
-    const SearchResult search = find_track_files(folder, found);
+    TextArena names;
+    const SearchResult search = find_track_files(folder, found, names);
     if (search == SearchResult::failed)
         return true;  // the scan reports it
     return std::any_of(found.begin(), found.end(), is_track_file);
@@ -152,4 +153,5 @@ void free_track_list(TrackList& list)
 {
     list.entries.clear();
     list.entries.shrink_to_fit();
+    list.texts.release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Musepack files of the current directory, each with the tags read from
-// its end, in the order the directory search lists them.
+// its end, in the order the directory search lists them. The list keeps the
+// names and every tag text of a scan in one arena of its own.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,14 +9,18 @@
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
 #include "tags/tag_set.hpp"
+#include "text/text_arena.hpp"
 
 struct TrackEntry {
+    explicit TrackEntry(TextArena& texts) : tags(texts) {}
+
     TagSet tags;
-    std::string name;  // as the directory search reported it
+    const char* name = nullptr;  // as the directory search reported it
     FileId id;                   // which file this is, whatever name it is reached by
 };
 
 struct TrackList {
+    TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     SheetCharset charset = SheetCharset::system;  // of the sheet
 };
@@ -56,5 +61,5 @@ std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, 
 // opened.
 int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id);
 
-// Releases every entry; leaves the list empty.
+// Releases every entry and the texts; leaves the list empty.
 void free_track_list(TrackList& list);

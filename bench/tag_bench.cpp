@@ -100,7 +100,8 @@ void read_tags_of(benchmark::State& state, const Bytes& file)
 {
     ByteSource source = make_memory_source(file);
     for (auto _ : state) {
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         if (read_all_tags(source, tags) != 0)
             state.SkipWithError("read_all_tags failed");
         benchmark::DoNotOptimize(tags.track);

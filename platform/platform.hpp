@@ -5,7 +5,8 @@
 // so that it replaces its name only once it is complete. One implementation
 // per system (posix/, win32/) of the calls that differ; what both do is
 // written once beside them (a folder's moves, the steps of a sheet). The
-// UTF-8 helpers hold no system call: they are in text/.
+// arena that keeps a scan's texts and the UTF-8 helpers hold no system
+// call: they are in text/.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_arena.hpp"
 #include "text/unicode.hpp"
 
 // Sets up the process once at start (the user's locale for text conversion).
@@ -58,7 +60,7 @@ extern const char kPathSeparator;
 // ---- Directory search -------------------------------------------------------
 
 struct FoundEntry {
-    std::string name;
+    std::string_view name;  // NUL-terminated, in the arena the search was given
     bool hidden = false;
     // Anything but a regular file: a subdirectory, or what no reader should
     // open (a FIFO or a device would block or mislead it).
@@ -73,8 +75,10 @@ enum class SearchResult {
 };
 
 // Lists the entries of `folder` whose names end in `extension` (".mpc"),
-// compared without regard to letter case, in a stable order.
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found);
+// compared without regard to letter case, in a stable order. The names are
+// kept in `names`.
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names);
 
 // ---- Walking a library -----------------------------------------------------
 

@@ -61,16 +61,6 @@ const char** shortcut_for(TagSet& tags, std::string_view key)
     return nullptr;
 }
 
-// Points every shortcut at the latest item of its key.
-void point_shortcuts(TagSet& tags)
-{
-    for (const Shortcut& shortcut : kShortcuts)
-        tags.*shortcut.field = nullptr;
-    for (const TagItem& item : tags.items)
-        if (const char** shortcut = shortcut_for(tags, item.key))
-            *shortcut = item.value.c_str();
-}
-
 }  // namespace
 
 int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length)
@@ -79,28 +69,30 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         length = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(value)));
     if (length < 1)
         return 0;
+    TextArena& texts = *tags.items.get_allocator().arena;
     const std::string_view key_text(key);
-    const TagItem* before = tags.items.data();
     try {
-        TagItem item;
+        TagItem item{};
         const ValueText plain = text_before_nul(value, static_cast<size_t>(length));
-        if (plain.ascii)
-            item.value = plain.text;  // the common case, the same by every rule
-        else
-            decode_tag_text(plain.text, item.value);
-        item.key = key_text;
-        // Files carry a handful of items; room for them at once spares the
-        // array its first few moves.
+        if (plain.ascii) {
+            // The common case, the same by every rule.
+            item.value = texts.copy(plain.text);
+        } else {
+            std::string decoded;
+            decode_tag_text(plain.text, decoded);
+            item.value = texts.keep(std::move(decoded));
+        }
+        item.key = texts.copy(key_text);
+        // Files carry a handful of items; growing one slot at a time would
+        // leave a trail of outgrown arrays in the arena.
         if (tags.items.capacity() == 0)
             tags.items.reserve(kTypicalItemCount);
-        tags.items.push_back(std::move(item));
+        tags.items.push_back(item);
     } catch (...) {
         return -1;
     }
-    if (tags.items.data() != before)
-        point_shortcuts(tags);  // the texts moved with the array
-    else if (const char** shortcut = shortcut_for(tags, key_text))
-        *shortcut = tags.items.back().value.c_str();
+    if (const char** shortcut = shortcut_for(tags, key_text))
+        *shortcut = tags.items.back().value;
     return 0;
 }
 
@@ -108,11 +100,11 @@ const char* find_tag_value(const TagSet& tags, std::string_view key)
 {
     for (auto item = tags.items.rbegin(); item != tags.items.rend(); ++item)
         if (same_key(item->key, key))
-            return item->value.c_str();
+            return item->value;
     return nullptr;
 }
 
 void free_tag_set(TagSet& tags)
 {
-    tags = TagSet();
+    tags = TagSet(*tags.items.get_allocator().arena);
 }

@@ -2,30 +2,26 @@
 // All text items of one file's tags, in the order they were read, with
 // shortcuts to the values of the keys the sheet writer uses. A shortcut
 // refers to the value of the latest item whose key matches, without regard
-// to letter case; the shortcuts only borrow, and stay valid while the set
-// lives, however many items it takes. Values are kept as they were tagged,
+// to letter case; the shortcuts only borrow. Items and their texts are kept
+// in the arena the set is made with, and live as long as it does: a scan
+// makes one arena for all its files. Values are kept as they were tagged,
 // in UTF-8 (tags/utf8.hpp), so that two values are equal exactly when their
 // texts are; what a sheet makes of them is the writer's concern.
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/text_arena.hpp"
+
 struct TagItem {
-    std::string key;
-    std::string value;
+    const char* key;    // NUL-terminated, in the arena
+    const char* value;  // NUL-terminated, in the arena
 };
 
 struct TagSet {
-    TagSet() = default;
-    // The shortcuts point into the items' own texts, so a copy would borrow
-    // from the original; a move keeps the items where they are.
-    TagSet(const TagSet&) = delete;
-    TagSet& operator=(const TagSet&) = delete;
-    TagSet(TagSet&&) = default;
-    TagSet& operator=(TagSet&&) = default;
+    explicit TagSet(TextArena& texts) : items(ArenaAllocator<TagItem>(texts)) {}
 
-    std::vector<TagItem> items;
+    std::vector<TagItem, ArenaAllocator<TagItem>> items;
     const char* title = nullptr;
     const char* artist = nullptr;
     const char* album = nullptr;
@@ -46,5 +42,6 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 // letter case, or null.
 const char* find_tag_value(const TagSet& tags, std::string_view key);
 
-// Leaves the set empty and releases what its items took.
+// Leaves the set empty. What its items took stays in the arena until the
+// arena goes.
 void free_tag_set(TagSet& tags);

@@ -76,7 +76,8 @@ DIR* open_listing(const Folder& folder)
     return directory;
 }
 
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names)
 {
     found.clear();
     DirectoryStream directory(open_listing(folder));
@@ -92,7 +93,7 @@ SearchResult search_directory(const Folder& folder, const char* extension, std::
         if (!ends_with_ignoring_case(entry->d_name, extension))
             continue;
         FoundEntry& item = found.emplace_back();
-        item.name = entry->d_name;
+        item.name = names.copy(entry->d_name);
         item.hidden = entry->d_name[0] == '.';
         item.not_a_file = !item.hidden && is_passed_over(at(folder), *entry);
     }

@@ -11,10 +11,10 @@
 
 namespace {
 
-FoundEntry entry_of(const WIN32_FIND_DATAW& data)
+FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
 {
     FoundEntry entry;
-    entry.name = from_wide(data.cFileName, wcslen(data.cFileName));
+    entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
     entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     entry.not_a_file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return entry;
@@ -22,7 +22,8 @@ FoundEntry entry_of(const WIN32_FIND_DATAW& data)
 
 }  // namespace
 
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found)
+SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
+                              TextArena& names)
 {
     found.clear();
     const std::wstring pattern = wide_path(in_folder(folder, std::string("*") + extension));
@@ -33,7 +34,7 @@ SearchResult search_directory(const Folder& folder, const char* extension, std::
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES ? SearchResult::none
                                                                                               : SearchResult::unreadable;
     do
-        found.push_back(entry_of(data));
+        found.push_back(entry_of(data, names));
     while (FindNextFileW(search.handle, &data));
     // The search ends with "no more files"; anything else lost part of the
     // listing.

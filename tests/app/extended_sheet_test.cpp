@@ -17,8 +17,8 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
 {
     list.entries.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        TrackEntry& entry = list.entries.emplace_back();
-        entry.name = "file" + std::to_string(i) + ".mpc";
+        TrackEntry& entry = list.entries.emplace_back(list.texts);
+        entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         for (const auto& [key, value] : files[i])
             ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0),
                       0);

@@ -28,8 +28,8 @@ void add_text(TagSet& tags, const char* key, const Text& value)
 void fill_list(TrackList& list, const std::vector<Text>& tracks, const std::vector<Text>& artists)
 {
     for (size_t i = 0; i < std::max(tracks.size(), artists.size()); ++i) {
-        TrackEntry& entry = list.entries.emplace_back();
-        entry.name = "file" + std::to_string(i) + ".mpc";
+        TrackEntry& entry = list.entries.emplace_back(list.texts);
+        entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         if (i < tracks.size())
             add_text(entry.tags, "Track", tracks[i]);
         if (i < artists.size())

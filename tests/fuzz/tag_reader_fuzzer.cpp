@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = scratch_directory() + "/input.mpc";
     write_file(path, data, size);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     FileId id;
     const Folder current;
     const Messages messages;

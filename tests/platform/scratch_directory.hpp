@@ -73,7 +73,8 @@ protected:
     static std::vector<Found> search(const char* extension, SearchResult expected_result)
     {
         std::vector<FoundEntry> found{{"stale", false, false}};
-        EXPECT_EQ(search_directory(Folder(), extension, found), expected_result) << extension;
+        TextArena names;
+        EXPECT_EQ(search_directory(Folder(), extension, found, names), expected_result) << extension;
         std::vector<Found> out;
         for (const FoundEntry& entry : found)
             out.emplace_back(entry.name, entry.hidden, entry.not_a_file);

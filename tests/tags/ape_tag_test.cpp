@@ -45,7 +45,8 @@ TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
     for (const Bytes* bytes : {&file, &before_block}) {
         SCOPED_TRACE(bytes == &file ? "at the end" : "before an ID3v1 block");
         ByteSource source = make_memory_source(*bytes);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, file.size(), tags), c.result);
         EXPECT_EQ(fixture::items_of(tags), c.items);
         fixture::expect_shortcuts_follow_items(tags);
@@ -150,7 +151,8 @@ TEST(ApeTagText, BothVersionsReadByOneRule)
             SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
             const Bytes file = fixture::ape_tag({.items = {{"Title", c.value}}, .version = version});
             ByteSource source = make_memory_source(file);
-            TagSet tags;
+            TextArena texts;
+            TagSet tags(texts);
             EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
             EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", c.text}}));
         }

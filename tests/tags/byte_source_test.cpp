@@ -141,7 +141,8 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
 {
     const Bytes bytes = large_tag_file();
     ByteSource whole = make_memory_source(bytes);
-    TagSet expected;
+    TextArena expected_texts;
+    TagSet expected(expected_texts);
     ASSERT_EQ(read_ape_tag(whole, whole.size, expected), 0);
     ASSERT_EQ(expected.items.size(), 4u);
 
@@ -150,7 +151,8 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
         SCOPED_TRACE(tail);
         StoredFile file{bytes};
         ByteSource source = file.source(tail);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
         EXPECT_EQ(fixture::items_of(tags), fixture::items_of(expected));
         fixture::expect_shortcuts_follow_items(tags);
@@ -178,7 +180,8 @@ TEST(ByteSourceWindow, FailingReadFailsTheTag)
             file.failing = true;
         else
             file.bytes.resize(c.keep);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(read_ape_tag(source, source.size, tags), -1);
     }
 }

@@ -56,7 +56,8 @@ void expect_read(const Case& c)
 {
     SCOPED_TRACE(c.name);
     ByteSource source = make_memory_source(c.file);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     EXPECT_EQ(read_all_tags(source, tags), c.result);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
@@ -128,7 +129,8 @@ TEST(FileTags, AnApeTagBeforeAnId3v1BlockTakesPrecedence)
 
 TEST(FileTags, StartsFromAnEmptySet)
 {
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0), 0);
     const Bytes file = fixture::id3v1_block({.title = "Fresh"});
     ByteSource source = make_memory_source(file);

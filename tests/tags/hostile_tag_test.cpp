@@ -28,7 +28,8 @@ ReadResult read_stored(const Bytes& bytes)
 {
     StoredFile file{bytes};
     ByteSource source = file.source(32);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     const int result = read_ape_tag(source, source.size, tags);
     fixture::expect_shortcuts_follow_items(tags);
     return {result, fixture::items_of(tags), file.bytes_read};

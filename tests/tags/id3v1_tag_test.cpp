@@ -39,7 +39,8 @@ TEST_P(Id3v1Read, AddsTheFieldsThatHoldText)
     const Id3Case& c = GetParam();
     const Bytes file = fixture::join({Bytes(300, 0xAA), fixture::id3v1_block(c.tag)});
     ByteSource source = make_memory_source(file);
-    TagSet tags;
+    TextArena texts;
+    TagSet tags(texts);
     std::span<const uint8_t> block;
     ASSERT_TRUE(has_id3v1_block(source, block));
     EXPECT_EQ(read_id3v1_tag(block, tags), 0);

@@ -198,7 +198,7 @@ inline std::string misplaced_shortcut(const TagSet& tags)
         const char* expected = nullptr;
         for (const auto& item : tags.items)
             if (same_key(item.key, key))
-                expected = item.value.c_str();
+                expected = item.value;
         if (tags.*field != expected)
             return key;
     }

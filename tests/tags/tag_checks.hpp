@@ -25,7 +25,8 @@ inline void expect_no_tag_found(int (*reader)(ByteSource&, TagSet&), const std::
     for (const NoTagCase& c : cases) {
         SCOPED_TRACE(c.name);
         ByteSource source = make_memory_source(c.file);
-        TagSet tags;
+        TextArena texts;
+        TagSet tags(texts);
         EXPECT_EQ(reader(source, tags), 0);
         EXPECT_TRUE(tags.items.empty());
     }

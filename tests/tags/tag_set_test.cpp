@@ -31,7 +31,8 @@ protected:
         return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value.c_str()), length);
     }
 
-    TagSet tags;
+    TextArena texts;
+    TagSet tags{texts};
 };
 
 // Every value is kept in UTF-8: as it is where it is well-formed UTF-8,
