@@ -5,6 +5,7 @@
 // goes, so a scan of thousands of files costs a handful of allocations, and
 // the records of one file sit next to each other. Nothing is released one by
 // one: what a caller abandons stays until the arena goes.
+// At 10,000 files, against plain strings: 15% fewer instructions, 3 MiB less, 1.42 × the floor not 1.62 (docs/performance.md).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
