@@ -231,9 +231,12 @@ def faulted(test, layout, args, syscalls, pattern, action, nth=1,
         yield d, before, result, hit
 
 
-def run_injected(test, d, args, name, ordinal, action, change=None):
+def run_injected(test, d, args, name, ordinal, action, change=None,
+                 onward=False):
     """Run the tool in `d` with `action` applied to its call number
-    `ordinal` of the system call `name`; see `faulted`.
+    `ordinal` of the system call `name` (with `onward`, to that call and
+    every later one of its thread: a folder that turns unreadable); see
+    `faulted`.
 
     Returns the result and the traced line of that call.
     """
@@ -247,7 +250,8 @@ def run_injected(test, d, args, name, ordinal, action, change=None):
             watcher.start()
         try:
             with _traced(log, "-e", f"trace={name}",
-                         "-e", f"inject={name}:{action}:when={ordinal}"):
+                         "-e", f"inject={name}:{action}:when={ordinal}"
+                         + ("+" if onward else "")):
                 result = harness.run(d, *args, env=_untraced_env())
         finally:
             if watcher is not None:

@@ -198,6 +198,30 @@ class AimedFaultTest(unittest.TestCase):
                 self.assertRegex(hit, pattern)
                 check_walk(self, result, d, albums)
 
+    def test_one_line_for_a_folder_that_turns_unreadable(self):
+        # Every opening in B/Inner fails once the walk found its album (as
+        # when its permissions change then): the album's scan cannot list
+        # it, and the listing of its subfolders fails too. A run inside it
+        # gives one line, and so does the walk; the failure still counts.
+        layout = {"A/1.mpc": track_file(title="a", track="1"),
+                  "B/Inner/1.mpc": track_file(title="b", track="1")}
+        with scratch() as d:
+            populate(d, layout)
+            pattern = r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY'.format(
+                D=re.escape(str(d)))
+            _, calls = faults.traced(d, self.ARGS, "openat")
+            search = next(i for i, (_, _, line) in enumerate(calls)
+                          if re.search(pattern, line))
+            wipe(d)
+            populate(d, layout)
+            name, number = faults.ordinal(calls, search + 1)
+            result, hit = faults.run_injected(
+                self, d, self.ARGS, name, number, "error=EACCES",
+                onward=True)
+            self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
+            assert_output(self, result, expected_lines(
+                {"A": DONE, "B/Inner": [LISTING_FAILED]}))
+
     def test_a_folder_swapped_for_a_link(self):
         # Once the walk has listed A, A becomes a link to a folder outside
         # the tree, while strace holds back the call aimed at: the walk
