@@ -9,138 +9,15 @@
 
 #include "app/cue_writer.hpp"
 #include "app/messages.hpp"
+#include "app/walk_tree.hpp"
 #include "platform/platform.hpp"
 
 namespace {
-
-// A directory of the library. Nodes make a tree in the walk's order; a
-// node lives until its messages and those of everything below it are
-// printed, and holds only its name, so that a deep tree costs memory in
-// proportion to its paths, not to their squares.
-struct Node {
-    Node* parent = nullptr;
-    std::string name;  // in the parent; empty for the start
-    // Open from the node's own work until its last child has opened its
-    // own folder through it, where the walk has handles to spare (see
-    // Walk::most_kept); else let go of, and opened again by the children
-    // that need it. The start's stays open for the whole walk.
-    Folder folder;
-    uint64_t volume = 0, index = 0;  // which directory it is, once opened
-    size_t unopened = 0;  // children that have yet to open their folder
-    size_t users = 0;     // children opening a folder through this one now
-    std::string said;     // its messages, once its work is done
-    size_t printed = 0;   // of `said`
-    bool finished = false;  // its work done and its children known
-    std::vector<std::unique_ptr<Node>> children;
-    size_t next_child = 0;  // the next to print
-};
-
-struct Walk {
-    std::string start{};  // the start's full path
-    const std::vector<SheetName>& names;
-    const SheetOptions& options;
-    std::mutex lock{};
-    std::condition_variable work_changed{};   // for the workers
-    std::condition_variable output_changed{};  // for the printer
-    std::vector<Node*> pending{};  // the last in, the next out: depth first
-    size_t working = 0;          // nodes taken and not yet finished
-    size_t busy = 0;             // of those, not waiting to be tried alone
-    size_t waiting = 0;          // waiting to be tried alone
-    bool alone = false;          // one is being tried alone
-    size_t kept = 0;             // finished folders kept open for children
-    size_t most_kept = 0;        // what the system's handles leave for them
-    size_t albums = 0;
-    int status = 0;
-};
-
-// The node's path below the start, as messages show it ("." for the start).
-std::string relative_path(const Node& node)
-{
-    std::vector<const Node*> chain;
-    for (const Node* at = &node; at->parent != nullptr; at = at->parent)
-        chain.push_back(at);
-    if (chain.empty())
-        return ".";
-    std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!path.empty())
-            path += kPathSeparator;
-        path += (*it)->name;
-    }
-    return path;
-}
 
 // An attempt's messages are held until it is known to stand.
 void deliver(void* to, std::string_view line)
 {
     static_cast<std::string*>(to)->append(line);
-}
-
-// Lets go of a finished folder that no child needs any more; the walk's
-// lock is held.
-void let_go_if_done(Walk& walk, Node& node)
-{
-    if (node.parent != nullptr && node.finished && node.unopened == 0 && node.users == 0 &&
-        node.folder.handle != -1) {
-        node.folder = Folder();
-        --walk.kept;
-    }
-}
-
-// Opens `to`'s folder again from the open folder of `from`, above it, by
-// the names between: each step without following a link, and each the
-// very directory that was opened there first, so that a folder renamed or
-// swapped for another since is refused, never entered.
-int reopen(const Node& from, const Node& to, Folder& folder)
-{
-    std::vector<const Node*> way;
-    for (const Node* at = &to; at != &from; at = at->parent)
-        way.push_back(at);
-    Folder step;
-    for (auto it = way.rbegin(); it != way.rend(); ++it) {
-        Folder next;
-        if (open_folder(it == way.rbegin() ? from.folder : step, (*it)->name.c_str(), next) != 0 ||
-            next.volume != (*it)->volume || next.index != (*it)->index)
-            return -1;
-        step = std::move(next);
-    }
-    folder = std::move(step);
-    return 0;
-}
-
-// Opens the node's folder through its parent's, opened again from the
-// nearest open folder above where it was let go of; `counted` is set once
-// the parent no longer waits for this child.
-int open_node(Walk& walk, Node& node, bool& counted)
-{
-    Node& parent = *node.parent;
-    Node* from = &parent;
-    {
-        const std::lock_guard<std::mutex> guard(walk.lock);
-        while (from->folder.handle == -1)
-            from = from->parent;  // the start's is always open
-        ++from->users;
-    }
-    Folder reopened;
-    int result = from == &parent ? 0 : reopen(*from, parent, reopened);
-    if (result == 0)
-        result = open_folder(from == &parent ? parent.folder : reopened, node.name.c_str(), node.folder);
-    const bool short_of_handles = result != 0 && short_of_resources();
-    node.volume = node.folder.volume;
-    node.index = node.folder.index;
-    const std::lock_guard<std::mutex> guard(walk.lock);
-    --from->users;
-    if (!short_of_handles) {
-        counted = true;
-        --parent.unopened;
-    }
-    if (reopened.handle != -1 && parent.folder.handle == -1 && parent.unopened > 0 && walk.kept < walk.most_kept) {
-        parent.folder = std::move(reopened);
-        ++walk.kept;
-    }
-    let_go_if_done(walk, *from);
-    let_go_if_done(walk, parent);
-    return result;
 }
 
 // Names the node in its messages: only a node with something to say pays
@@ -171,8 +48,8 @@ struct Attempt {
 // run inside it gives; the failure counts all the same.
 int handle_folder(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
 {
-    if (node.parent != nullptr && node.folder.handle == -1 && open_node(walk, node, attempt.counted) != 0) {
-        attempt.short_of_resources = short_of_resources();
+    if (node.parent != nullptr && node.folder.handle == -1 &&
+        open_node(walk, node, attempt.counted, attempt.short_of_resources) != 0) {
         name_node(walk, node, messages);
         print_message(messages, "Failed to read the directory.\n");
         return -1;

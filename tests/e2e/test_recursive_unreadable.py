@@ -10,6 +10,7 @@ test_recursive's.
 import contextlib
 import os
 import re
+import resource
 import shutil
 import subprocess
 import unittest
@@ -221,6 +222,50 @@ class AimedFaultTest(unittest.TestCase):
             self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
             assert_output(self, result, expected_lines(
                 {"A": DONE, "B/Inner": [LISTING_FAILED]}))
+
+    def test_a_folder_let_go_of_and_swapped(self):
+        # Under 8 open files the walk keeps no folder open for its
+        # subfolders: each is opened again by name from the start when a
+        # subfolder needs it. While n/a is opened, n is renamed and a link
+        # to a folder outside, or a new folder, takes its name: n/n and n/z
+        # are refused (the link is not followed, the new folder is not
+        # the one listed, and nothing there is written); n/a and the rest
+        # get their sheets as ever.
+        def one(title):
+            return track_file(title=title, track="1")
+        layout = {f"{p}/1.mpc": one(p) for p in ("a", "n/a", "n/n", "n/z",
+                                                 "z")}
+        args = (RECURSIVE, SHEET, "--jobs=1")
+        few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (8, 8))
+        for kind in ("link", "folder"):
+            with self.subTest(kind), scratch() as d, scratch() as elsewhere:
+                populate(elsewhere, {f"{p}/1.mpc": one(p) for p in "anz"})
+                outside = snapshot(elsewhere)
+                populate(d, layout)
+                start = r'openat\(\d+<{D}/n>, "a", .*O_NOFOLLOW'.format(
+                    D=re.escape(str(d)))
+                _, calls = faults.traced(d, args, "openat", setup=few)
+                aimed = next(i for i, (_, _, line) in enumerate(calls)
+                             if re.search(start, line))
+                wipe(d)
+                populate(d, layout)
+
+                def swap(d, _):
+                    os.rename(d / "n", d / "m")
+                    if kind == "link":
+                        os.symlink(elsewhere, d / "n")
+                    else:
+                        shutil.copytree(elsewhere, d / "n")
+                result, hit = faults.run_delayed(
+                    self, d, args, *faults.ordinal(calls, aimed), swap,
+                    like=start, setup=few)
+                self.assertRegex(hit, start)
+                assert_output(self, result, expected_lines(
+                    {"a": DONE, "n/a": DONE, "z": DONE}, ["n/n", "n/z"]))
+                self.assertEqual(snapshot(elsewhere), outside)
+                if kind == "folder":
+                    self.assertEqual(snapshot(d / "n"), outside)
+                self.assertTrue((d / "m" / "a" / SHEET).exists())
 
     def test_a_folder_swapped_for_a_link(self):
         # Once the walk has listed A, A becomes a link to a folder outside
