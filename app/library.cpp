@@ -90,7 +90,7 @@ void try_node(Walk& walk, Node& node, Attempt& attempt)
         try {
             attempt.said.clear();
             name_node(walk, node, messages);
-            print_message(messages, "Memory allocation failed.\n");
+            print_out_of_memory(messages);
         } catch (const std::bad_alloc&) {
         }
     }
