@@ -191,7 +191,7 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     try {
         result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
     } catch (...) {
-        print_message(messages, "Memory allocation failed.\n");
+        print_out_of_memory(messages);
     }
     free_track_list(list);
     if (result != 0)
@@ -217,7 +217,7 @@ int write_cue_sheet(const Album& album, const SheetName& name, const SheetOption
     try {
         return write_sheet(album, name, options);
     } catch (...) {
-        print_message(album.messages, "Memory allocation failed.\n");
+        print_out_of_memory(album.messages);
         return -1;
     }
 }

@@ -1,87 +1,23 @@
 #include "app/library.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "app/cue_writer.hpp"
 #include "app/messages.hpp"
+#include "app/walk_tree.hpp"
 #include "platform/platform.hpp"
 
 namespace {
 
-// A directory of the library. Nodes make a tree in the walk's order; a
-// node lives until its messages and those of everything below it are
-// printed, and holds only its name, so that a deep tree costs memory in
-// proportion to its paths, not to their squares.
-struct Node {
-    Node* parent = nullptr;
-    std::string name;  // in the parent; empty for the start
-    // Open from the node's own work until its last child has opened its
-    // own folder through it: one open folder per level at most in a chain.
-    Folder folder;
-    size_t unopened = 0;  // children that have yet to open their folder
-    std::string said;     // its messages so far
-    size_t printed = 0;   // of `said`
-    bool finished = false;  // its work done and its children known
-    std::vector<std::unique_ptr<Node>> children;
-    size_t next_child = 0;  // the next to print
-};
-
-struct Walk {
-    std::string start;  // the start's full path
-    const std::vector<SheetName>& names;
-    const SheetOptions& options;
-    std::mutex lock;
-    std::condition_variable work_changed;   // for the workers
-    std::condition_variable output_changed;  // for the printer
-    std::vector<Node*> pending;  // the last in, the next out: depth first
-    size_t working = 0;          // nodes taken and not yet finished
-    size_t albums = 0;
-    int status = 0;
-};
-
-// The node's path below the start, as messages show it ("." for the start).
-std::string relative_path(const Node& node)
-{
-    std::vector<const Node*> chain;
-    for (const Node* at = &node; at->parent != nullptr; at = at->parent)
-        chain.push_back(at);
-    if (chain.empty())
-        return ".";
-    std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!path.empty())
-            path += kPathSeparator;
-        path += (*it)->name;
-    }
-    return path;
-}
-
-struct Delivery {
-    Walk& walk;
-    Node& node;
-};
-
+// An attempt's messages are held until it is known to stand.
 void deliver(void* to, std::string_view line)
 {
-    auto& delivery = *static_cast<Delivery*>(to);
-    const std::lock_guard<std::mutex> guard(delivery.walk.lock);
-    delivery.node.said += line;
-    delivery.walk.output_changed.notify_one();
-}
-
-// Opens the node's folder through its parent's, which the last child to
-// open its own lets go of.
-int open_node(Walk& walk, Node& node)
-{
-    Node& parent = *node.parent;
-    const int result = open_folder(parent.folder, node.name.c_str(), node.folder);
-    const std::lock_guard<std::mutex> guard(walk.lock);
-    if (--parent.unopened == 0)
-        parent.folder = Folder();
-    return result;
+    static_cast<std::string*>(to)->append(line);
 }
 
 // Names the node in its messages: only a node with something to say pays
@@ -96,11 +32,24 @@ void name_node(Walk& walk, Node& node, Messages& messages)
                                                                 : walk.start + kPathSeparator + relative;
 }
 
-// The album in the node's folder, if it holds one, and the subdirectories,
-// in `names`; -1 when something failed.
-int handle_folder(Walk& walk, Node& node, Messages& messages, std::vector<std::string>& names)
+// What one attempt at a node found.
+struct Attempt {
+    int status = -1;
+    bool album = false;
+    bool short_of_resources = false;  // failed for want of memory or handles
+    bool counted = false;             // see open_node
+    std::string said;
+    std::vector<std::string> names;   // of the subdirectories
+};
+
+// The album in the node's folder, if it holds one, and the subdirectories.
+// A folder says "Failed to read the directory." once at most, and not
+// after its album failed (its permissions changed, say): one line, as a
+// run inside it gives; the failure counts all the same.
+int handle_folder(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
 {
-    if (node.parent != nullptr && open_node(walk, node) != 0) {
+    if (node.parent != nullptr && node.folder.handle == -1 &&
+        open_node(walk, node, attempt.counted, attempt.short_of_resources) != 0) {
         name_node(walk, node, messages);
         print_message(messages, "Failed to read the directory.\n");
         return -1;
@@ -108,80 +57,132 @@ int handle_folder(Walk& walk, Node& node, Messages& messages, std::vector<std::s
     int status = 0;
     if (holds_track_files(node.folder)) {
         name_node(walk, node, messages);
-        {
-            const std::lock_guard<std::mutex> guard(walk.lock);
-            ++walk.albums;
-        }
+        attempt.album = true;
         for (const SheetName& name : walk.names)
             status |= write_cue_sheet(Album{node.folder, messages}, name, walk.options);
+        attempt.short_of_resources = status != 0 && (messages.ran_short || short_of_resources());
     }
-    if (list_subdirectories(node.folder, names) != 0) {
-        if (messages.prefix.empty())
-            name_node(walk, node, messages);
-        print_message(messages, "Failed to read the directory.\n");
+    if (list_subdirectories(node.folder, attempt.names) != 0) {
+        attempt.short_of_resources = attempt.short_of_resources || short_of_resources();
+        if (status == 0) {
+            if (messages.prefix.empty())
+                name_node(walk, node, messages);
+            print_message(messages, "Failed to read the directory.\n");
+        }
         status = -1;
     }
     return status;
 }
 
-// One directory, from taking it to handing its children to the workers.
+void try_node(Walk& walk, Node& node, Attempt& attempt)
+{
+    attempt.said.clear();
+    attempt.names.clear();
+    attempt.album = false;
+    attempt.short_of_resources = false;
+    Messages messages{deliver, &attempt.said, ""};
+    try {
+        attempt.status = handle_folder(walk, node, messages, attempt);
+    } catch (const std::bad_alloc&) {
+        attempt.status = -1;
+        attempt.short_of_resources = true;
+        attempt.names.clear();
+        try {
+            attempt.said.clear();
+            name_node(walk, node, messages);
+            print_out_of_memory(messages);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
+// Waits until no other node is worked on, then holds the others back while
+// this one is tried alone, with all the memory and handles the run has.
+void wait_to_be_alone(Walk& walk)
+{
+    std::unique_lock<std::mutex> guard(walk.lock);
+    --walk.busy;
+    ++walk.waiting;
+    walk.work_changed.notify_all();
+    walk.work_changed.wait(guard, [&] { return walk.busy == 0 && !walk.alone; });
+    --walk.waiting;
+    ++walk.busy;
+    walk.alone = true;
+}
+
+// One directory, from taking it to handing its children to the workers. A
+// node that failed for want of memory or handles, which the other workers
+// may have held, is tried again alone; only then its failure stands.
 void work_on(Walk& walk, Node& node)
 {
-    Delivery delivery{walk, node};
-    Messages messages{deliver, &delivery, ""};
-    int status = -1;
+    Attempt attempt;
+    attempt.counted = node.parent == nullptr;
+    bool alone = false;
     std::vector<std::unique_ptr<Node>> children;
-    std::unique_lock<std::mutex> guard(walk.lock, std::defer_lock);
-    try {
-        std::vector<std::string> names;
-        status = handle_folder(walk, node, messages, names);
-        for (std::string& name : names) {
-            auto child = std::make_unique<Node>();
-            child->parent = &node;
-            child->name = std::move(name);
-            children.push_back(std::move(child));
-        }
-        guard.lock();
-        walk.pending.reserve(walk.pending.size() + children.size());
-    } catch (...) {
-        if (guard.owns_lock())
-            guard.unlock();
-        // The subdirectories are lost with the memory: the node says so
-        // under its own path, if even that can be had.
-        children.clear();
-        status = -1;
+    for (;;) {
+        try_node(walk, node, attempt);
         try {
-            name_node(walk, node, messages);
-            print_message(messages, "Memory allocation failed.\n");
-        } catch (...) {
+            for (std::string& name : attempt.names) {
+                auto child = std::make_unique<Node>();
+                child->parent = &node;
+                child->name = std::move(name);
+                children.push_back(std::move(child));
+            }
+            const std::lock_guard<std::mutex> guard(walk.lock);
+            walk.pending.reserve(walk.pending.size() + children.size());
+        } catch (const std::bad_alloc&) {
+            children.clear();
+            attempt.status = -1;
+            attempt.short_of_resources = true;
         }
-        guard.lock();
+        if (attempt.status == 0 || !attempt.short_of_resources || alone)
+            break;
+        children.clear();
+        wait_to_be_alone(walk);
+        alone = true;
     }
-    walk.status |= status;
+    const std::lock_guard<std::mutex> guard(walk.lock);
+    walk.alone = walk.alone && !alone;
+    walk.status |= attempt.status;
+    walk.albums += attempt.album ? 1 : 0;
+    node.said = std::move(attempt.said);
+    if (!attempt.counted) {
+        --node.parent->unopened;
+        let_go_if_done(walk, *node.parent);
+    }
     node.unopened = children.size();
-    if (children.empty())
-        node.folder = Folder();
+    if (node.parent != nullptr) {
+        if (children.empty() || walk.kept >= walk.most_kept)
+            node.folder = Folder();
+        else
+            ++walk.kept;
+    }
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         walk.pending.push_back(it->get());  // room was made above
     node.children = std::move(children);
     node.finished = true;
     --walk.working;
+    --walk.busy;
     walk.work_changed.notify_all();
     walk.output_changed.notify_one();
 }
 
 // A worker: takes directories, the latest found first, until none is left
-// and none is being worked on (which could find more).
+// and none is being worked on (which could find more). None is taken while
+// one waits to be tried alone.
 void work(Walk& walk)
 {
     std::unique_lock<std::mutex> guard(walk.lock);
     for (;;) {
-        walk.work_changed.wait(guard, [&] { return !walk.pending.empty() || walk.working == 0; });
+        walk.work_changed.wait(guard, [&] {
+            return (!walk.pending.empty() && walk.waiting == 0 && !walk.alone) || walk.working == 0;
+        });
         if (walk.pending.empty())
             return;
         Node* node = walk.pending.back();
         walk.pending.pop_back();
         ++walk.working;
+        ++walk.busy;
         guard.unlock();
         work_on(walk, *node);
         guard.lock();
@@ -224,7 +225,7 @@ void print_in_order(Walk& walk, Node& start)
 
 int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs)
 {
-    Walk walk{"", names, options, {}, {}, {}, {}, 0, 0, 0};
+    Walk walk{.names = names, .options = options};
     Node start;
     if (open_current_folder(start.folder) != 0) {
         print_message(Messages{nullptr, nullptr, ".: "}, "Failed to read the directory.\n");
@@ -232,10 +233,14 @@ int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions
         walk.start = start.folder.path;
         walk.pending.push_back(&start);
         Workers workers;
-        if (start_workers(workers, jobs, [&walk] { work(walk); }) != 0 && workers.threads.empty()) {
-            print_message(Messages{}, "Memory allocation failed.\n");
-            return -1;
+        start_workers(workers, jobs, [&walk] { work(walk); });
+        {
+            const std::lock_guard<std::mutex> guard(walk.lock);
+            walk.most_kept = folders_to_keep(static_cast<unsigned>(std::max<size_t>(1, workers.threads.size())));
         }
+        // Where no thread could be started, the main one walks alone first.
+        if (workers.threads.empty())
+            work(walk);
         print_in_order(walk, start);
     }
     if (walk.albums == 0) {

@@ -59,6 +59,12 @@ void print_message(const Messages& messages, const char* format, ...)
     va_end(arguments);
 }
 
+void print_out_of_memory(const Messages& messages)
+{
+    messages.ran_short = true;
+    print_message(messages, "Memory allocation failed.\n");
+}
+
 void print_text(std::string_view text)
 {
     if (text.empty())

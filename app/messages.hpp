@@ -10,12 +10,18 @@ struct Messages {
     void (*deliver)(void* to, std::string_view line) = nullptr;
     void* to = nullptr;
     std::string prefix;  // before every line ("Artist/Album: ")
+    // Set once memory ran out: a walk tries the album again when it has
+    // memory to spare.
+    mutable bool ran_short = false;
 };
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
 #endif
 void print_message(const Messages& messages, const char* format, ...);
+
+// "Memory allocation failed.", which marks the messages as ran short.
+void print_out_of_memory(const Messages& messages);
 
 // Writes `text` to standard output and flushes it, so that a run stopped
 // part way, or watched through a pipe, shows every line it got to. A

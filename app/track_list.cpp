@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
 #include <span>
 
 #include "app/messages.hpp"
@@ -65,9 +66,13 @@ bool is_track_file(const FoundEntry& entry)
     return !entry.hidden && !entry.not_a_file;
 }
 
+// Prints `message`, or that memory ran out where it is null.
 int fail_with(const Messages& messages, const char* message, TrackList& list)
 {
-    print_message(messages, "%s", message);
+    if (message == nullptr)
+        print_out_of_memory(messages);
+    else
+        print_message(messages, "%s", message);
     free_track_list(list);
     return -1;
 }
@@ -88,8 +93,10 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     try {
         if (load_tail(file, tail, source) == 0)
             result = read_all_tags(source, tags);
-    } catch (...) {
-        result = -1;
+    } catch (const std::bad_alloc&) {
+        // Running out of memory is no fault of the file's.
+        print_out_of_memory(album.messages);
+        return -1;
     }
     if (result != 0)
         print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
@@ -112,7 +119,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     try {
         search = find_track_files(album.folder, found, list.texts);
     } catch (...) {
-        return fail_with(messages, "Memory allocation failed.\n", list);
+        return fail_with(messages, nullptr, list);
     }
     if (search == SearchResult::none)
         return fail_with(messages, "No Musepack files.\n", list);
@@ -124,7 +131,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     try {
         list.entries.reserve(found.size());
     } catch (...) {
-        return fail_with(messages, "Memory allocation failed.\n", list);
+        return fail_with(messages, nullptr, list);
     }
     for (const FoundEntry& entry : found) {
         if (!is_track_file(entry))
@@ -136,7 +143,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     try {
         list.charset = choose_charset(list, album.folder, options);
     } catch (...) {
-        return fail_with(messages, "Memory allocation failed.\n", list);
+        return fail_with(messages, nullptr, list);
     }
     for (TrackEntry& track : list.entries) {
         if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
@@ -152,8 +159,10 @@ bool holds_track_files(const Folder& folder)
     std::vector<FoundEntry> found;
     TextArena names;
     const SearchResult search = find_track_files(folder, found, names);
-    if (search == SearchResult::failed)
-        return true;  // the scan reports it
+    // The scan reports a listing that broke off, and one that the system
+    // could not make for want of memory or handles (a walk tries it again).
+    if (search == SearchResult::failed || (search == SearchResult::unreadable && short_of_resources()))
+        return true;
     return std::any_of(found.begin(), found.end(), is_track_file);
 }
 

@@ -49,7 +49,8 @@ struct Album {
 int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
 
 // Whether `folder` holds files that collect_tracks would take (or a listing
-// that breaks off, which it would report).
+// that breaks off or that the system lacked the resources for, which it
+// would report).
 bool holds_track_files(const Folder& folder);
 
 // Whether a scan takes a file of this name for a track by its extension:

@@ -5,7 +5,8 @@
 #include "platform/folder_handle.hpp"
 #include "platform/platform.hpp"
 
-Folder::Folder(Folder&& other) noexcept : handle(std::exchange(other.handle, -1)), path(std::move(other.path))
+Folder::Folder(Folder&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), path(std::move(other.path)), volume(other.volume), index(other.index)
 {
 }
 
@@ -15,6 +16,8 @@ Folder& Folder::operator=(Folder&& other) noexcept
         close_folder_handle(handle);
         handle = std::exchange(other.handle, -1);
         path = std::move(other.path);
+        volume = other.volume;
+        index = other.index;
     }
     return *this;
 }

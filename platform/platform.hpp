@@ -50,6 +50,9 @@ struct Folder {
     // The full path, for the FILE lines of -f (and on Windows for every
     // call); empty for the current directory, whose path is then looked up.
     std::string path;
+    // Which directory it is, learnt when it was opened: a walk that lets go
+    // of a folder and opens it again by name knows it for the same one.
+    uint64_t volume = 0, index = 0;
 };
 
 // Opens the subdirectory `name` of `parent` without following a link:
@@ -65,6 +68,16 @@ int open_current_folder(Folder& folder);
 
 // What joins a directory's path and a name in it.
 extern const char kPathSeparator;
+
+// Whether the calling thread's last failed call to this layer failed for
+// want of the system's resources (memory, handles) rather than for what it
+// was asked: a call that may work once fewer are in use.
+bool short_of_resources();
+
+// How many folders a walk with `workers` threads may keep open besides
+// those the threads work in: what the system's limit on handles leaves
+// (on POSIX the limit on open files), as a walk sizes it.
+size_t folders_to_keep(unsigned workers);
 
 // ---- Directory search -------------------------------------------------------
 

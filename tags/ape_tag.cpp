@@ -60,11 +60,7 @@ int read_value(ByteSource& file, uint64_t offset, uint32_t size, std::vector<uin
             value = bytes.first(length);
             return 0;
         }
-        try {
-            kept.insert(kept.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-        } catch (...) {
-            return -1;
-        }
+        kept.insert(kept.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         done += length;
         if (nul != nullptr)
             break;

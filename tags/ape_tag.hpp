@@ -29,6 +29,6 @@
 bool has_ape_footer(ByteSource& file, uint64_t end);
 
 // Reads the APE tag whose footer ends at byte `end` of the file. Returns 0
-// when no footer ends there or the tag was read, -1 when it is damaged,
-// cannot be read, or an item cannot be added.
+// when no footer ends there or the tag was read, -1 when it is damaged or
+// cannot be read; throws std::bad_alloc when memory runs out.
 int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags);

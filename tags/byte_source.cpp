@@ -32,12 +32,7 @@ int fetch_outside_tail(ByteSource& source, uint64_t offset, size_t length, std::
         if (source.read_at == nullptr)
             return -1;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(length, kWindowSize), source.size - offset));
-        try {
-            source.window.resize(want);
-        } catch (...) {
-            source.window.clear();
-            return -1;
-        }
+        source.window.resize(want);
         const long long got = source.read_at(source.context, offset, source.window.data(), want);
         source.window.resize(got < 0 ? 0 : static_cast<size_t>(got));
         source.window_offset = offset;

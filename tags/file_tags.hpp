@@ -16,6 +16,7 @@
 #include "tags/tag_set.hpp"
 
 // Empties `tags` (as free_tag_set does) and reads the file's tags. Returns -1
-// when a tag is damaged, an item cannot be added or no tag gives any item;
-// items already added stay for the caller to release.
+// when a tag is damaged or no tag gives any item; throws std::bad_alloc when
+// memory runs out, which says nothing of the tags. Items already added stay
+// for the caller to release.
 int read_all_tags(ByteSource& file, TagSet& tags);

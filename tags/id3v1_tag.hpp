@@ -22,8 +22,8 @@ constexpr uint64_t kId3v1BlockSize = 128;
 // Whether the file's last 128 bytes begin with "TAG"; `block` then views them.
 bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block);
 
-// Adds the items of the block that has_id3v1_block found. Returns -1 only
-// when an item cannot be added.
+// Adds the items of the block that has_id3v1_block found. Returns 0; throws
+// std::bad_alloc when memory runs out.
 int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags);
 
 // Copies a fixed-width field into a NUL-terminated text without its trailing

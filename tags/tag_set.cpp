@@ -71,26 +71,22 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         return 0;
     TextArena& texts = *tags.items.get_allocator().arena;
     const std::string_view key_text(key);
-    try {
-        TagItem item{};
-        const ValueText plain = text_before_nul(value, static_cast<size_t>(length));
-        if (plain.ascii) {
-            // The common case, the same by every rule.
-            item.value = texts.copy(plain.text);
-        } else {
-            std::string decoded;
-            decode_tag_text(plain.text, decoded);
-            item.value = texts.keep(std::move(decoded));
-        }
-        item.key = texts.copy(key_text);
-        // Files carry a handful of items; growing one slot at a time would
-        // leave a trail of outgrown arrays in the arena.
-        if (tags.items.capacity() == 0)
-            tags.items.reserve(kTypicalItemCount);
-        tags.items.push_back(item);
-    } catch (...) {
-        return -1;
+    TagItem item{};
+    const ValueText plain = text_before_nul(value, static_cast<size_t>(length));
+    if (plain.ascii) {
+        // The common case, the same by every rule.
+        item.value = texts.copy(plain.text);
+    } else {
+        std::string decoded;
+        decode_tag_text(plain.text, decoded);
+        item.value = texts.keep(std::move(decoded));
     }
+    item.key = texts.copy(key_text);
+    // Files carry a handful of items; growing one slot at a time would
+    // leave a trail of outgrown arrays in the arena.
+    if (tags.items.capacity() == 0)
+        tags.items.reserve(kTypicalItemCount);
+    tags.items.push_back(item);
     if (const char** shortcut = shortcut_for(tags, key_text))
         *shortcut = tags.items.back().value;
     return 0;

@@ -174,21 +174,42 @@ void prepare_worker_start(bool starting)
 #endif
 }
 
+// What a run holds open besides its workers: standard input, output and
+// error, and the folder a walk starts in. A worker holds at most a few
+// files open at once (its folder, a listing, a track, the sheet, the
+// sheet's directory, two folders on the way down to one let go of).
+constexpr rlim_t kBase = 4, kPerWorker = 8;
+// Folders a walk keeps for their subfolders, which it can do without, at
+// a cost: a pool is shrunk before they go below this.
+constexpr rlim_t kKept = 32;
+
 unsigned workers_the_system_allows(unsigned wanted)
 {
-    // A worker holds at most a few files open at once (its folder, a
-    // listing, a track, the sheet, the sheet's directory), and the walk
-    // keeps the folders whose subfolders are still to be entered.
-    constexpr rlim_t kPerWorker = 8, kKept = 32;
     struct rlimit limit;
+    // Address space, which a memory limit (ulimit -v) counts: the stacks of
+    // the workers take at most an eighth of it, so that an album that ran
+    // out of memory in a busy pool finds room when it is tried alone.
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        wanted = std::max<unsigned>(1, std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack));
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return wanted;
-    if (limit.rlim_cur < limit.rlim_max && limit.rlim_cur < kKept + kPerWorker * wanted) {
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kKept + kPerWorker * wanted);
+    const rlim_t needed = kBase + kKept + kPerWorker * wanted;
+    if (limit.rlim_cur < limit.rlim_max && limit.rlim_cur < needed) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
         setrlimit(RLIMIT_NOFILE, &limit);
         getrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kKept + kPerWorker * wanted)
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
         return wanted;
-    return limit.rlim_cur > kKept + kPerWorker ? static_cast<unsigned>((limit.rlim_cur - kKept) / kPerWorker) : 1;
+    return limit.rlim_cur > kBase + kKept + kPerWorker ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
+                                                      : 1;
+}
+
+size_t folders_to_keep(unsigned workers)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    const rlim_t used = kBase + kPerWorker * workers;
+    return limit.rlim_cur > used ? static_cast<size_t>(limit.rlim_cur - used) : 0;
 }

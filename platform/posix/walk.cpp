@@ -31,16 +31,22 @@ bool is_real_directory(int folder, const dirent& entry)
 
 // A directory one may open but not search (read but no execute permission)
 // cannot be worked in: it counts as one that cannot be read.
-int open_searchable(int parent, const char* name, int flags)
+int open_searchable(int parent, const char* name, int flags, Folder& folder)
 {
     const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
     if (fd < 0)
         return -1;
     struct stat status;
     if (fstatat(fd, ".", &status, 0) != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
+    folder = Folder();
+    folder.handle = fd;
+    folder.volume = static_cast<uint64_t>(status.st_dev);
+    folder.index = static_cast<uint64_t>(status.st_ino);
     return fd;
 }
 
@@ -56,11 +62,8 @@ void close_folder_handle(intptr_t handle)
 
 int open_folder(const Folder& parent, const char* name, Folder& child)
 {
-    const int fd = open_searchable(at(parent), name, O_NOFOLLOW);
-    if (fd < 0)
+    if (open_searchable(at(parent), name, O_NOFOLLOW, child) < 0)
         return -1;
-    child = Folder();
-    child.handle = fd;
     // Below a folder the caller knows the path, and pays for it only where
     // it is needed; each level copying its parent's would make a deep
     // chain cost the square of its length.
@@ -75,11 +78,8 @@ int open_folder(const Folder& parent, const char* name, Folder& child)
 
 int open_current_folder(Folder& folder)
 {
-    const int fd = open_searchable(AT_FDCWD, ".", 0);
-    if (fd < 0)
+    if (open_searchable(AT_FDCWD, ".", 0, folder) < 0)
         return -1;
-    folder = Folder();
-    folder.handle = fd;
     folder.path = current_directory();
     return folder.path.empty() ? -1 : 0;
 }
@@ -102,6 +102,11 @@ int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
         return -1;
     std::sort(names.begin(), names.end());
     return 0;
+}
+
+bool short_of_resources()
+{
+    return errno == EMFILE || errno == ENFILE || errno == ENOMEM;
 }
 
 std::string current_directory()

@@ -72,3 +72,8 @@ unsigned workers_the_system_allows(unsigned wanted)
 {
     return wanted;
 }
+
+size_t folders_to_keep(unsigned)
+{
+    return SIZE_MAX;  // handles are bounded by memory alone
+}

@@ -39,6 +39,8 @@ int hold_directory(const std::string& path, bool refuse_links, Folder& folder)
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (refuse_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
         return -1;
+    folder.volume = info.dwVolumeSerialNumber;
+    folder.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return 0;
 }
 
@@ -95,6 +97,12 @@ int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
         return -1;
     std::sort(names.begin(), names.end());
     return 0;
+}
+
+bool short_of_resources()
+{
+    const DWORD error = GetLastError();
+    return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
 }
 
 std::string current_directory()

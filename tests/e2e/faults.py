@@ -231,9 +231,12 @@ def faulted(test, layout, args, syscalls, pattern, action, nth=1,
         yield d, before, result, hit
 
 
-def run_injected(test, d, args, name, ordinal, action, change=None):
+def run_injected(test, d, args, name, ordinal, action, change=None,
+                 onward=False):
     """Run the tool in `d` with `action` applied to its call number
-    `ordinal` of the system call `name`; see `faulted`.
+    `ordinal` of the system call `name` (with `onward`, to that call and
+    every later one of its thread: a folder that turns unreadable); see
+    `faulted`.
 
     Returns the result and the traced line of that call.
     """
@@ -247,7 +250,8 @@ def run_injected(test, d, args, name, ordinal, action, change=None):
             watcher.start()
         try:
             with _traced(log, "-e", f"trace={name}",
-                         "-e", f"inject={name}:{action}:when={ordinal}"):
+                         "-e", f"inject={name}:{action}:when={ordinal}"
+                         + ("+" if onward else "")):
                 result = harness.run(d, *args, env=_untraced_env())
         finally:
             if watcher is not None:
@@ -300,12 +304,13 @@ def _watch_for_call(log, aim, act, directory, ended, report):
 
 
 def run_delayed(test, d, args, name, ordinal, act, like="",
-                hold=HOLD_SECONDS):
+                hold=HOLD_SECONDS, setup=None):
     """Run the tool in `d` with its call number `ordinal` (in its thread) of
     the system call `name` held back by strace for `hold` seconds before it
     is made; `act(d, pid)` runs meanwhile, `pid` being the tool's process.
     Where another thread makes as many calls of `name`, its call is held
     back too: `like` (a regular expression) tells the one to act on.
+    `setup` acts in the child before strace starts (a limit binds both).
 
     Returns the result and the traced line of that call.
     """
@@ -319,7 +324,8 @@ def run_delayed(test, d, args, name, ordinal, act, like="",
             with _traced(log, "-e", f"trace={name}", "-e",
                          f"inject={name}:delay_enter={int(hold * 1e6)}"
                          f":when={ordinal}"):
-                result = harness.run(d, *args, env=_untraced_env())
+                result = harness.run(d, *args, env=_untraced_env(),
+                                     setup=setup)
         finally:
             ended.set()
             watcher.join()
@@ -361,15 +367,16 @@ def _hit(log, name, ordinal, like=""):
     return hit[2]
 
 
-def traced(d, args, syscalls):
-    """Run the tool in `d` under strace, tracing `syscalls`.
+def traced(d, args, syscalls, setup=None):
+    """Run the tool in `d` under strace, tracing `syscalls`; `setup` as
+    for run_delayed.
 
     Returns the result and (pid, call, whole line) of every traced call.
     """
     with tempfile.TemporaryDirectory() as logs:
         log = os.path.join(logs, "trace")
         with _traced(log, "-e", f"trace={syscalls}"):
-            result = harness.run(d, *args, env=_untraced_env())
+            result = harness.run(d, *args, env=_untraced_env(), setup=setup)
         return result, _calls(log)
 
 

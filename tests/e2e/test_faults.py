@@ -250,15 +250,16 @@ class MemoryTest(unittest.TestCase):
             self.check(d, False)
 
     def check(self, d, title):
-        """Under the limit the run fails cleanly (title False) or writes
-        the sheet with this title. (The sparse file is not read back: it
+        """Under the limit the run fails cleanly, out of memory, which is
+        no fault of the file's (title False), or writes the sheet with
+        this title. (The sparse file is not read back: it
         would be gigabytes of zeros.)"""
         def limit():
             resource.setrlimit(resource.RLIMIT_AS,
                                (ADDRESS_LIMIT, ADDRESS_LIMIT))
         result = run(d, "album.cue", setup=limit)
         if title is False:
-            assert_failed(self, result, ["Failed to read tags from 'x.mpc'"])
+            assert_failed(self, result, ["Memory allocation failed."])
             assert_no_leftovers(self, d, ["x.mpc"])
         else:
             assert_done(self, result)

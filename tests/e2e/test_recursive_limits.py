@@ -1,12 +1,14 @@
 """--recursive under the limits a user or a service may set: too little
 address space (ulimit -v) or too few open files (ulimit -n) for the default
 pool must cost speed, never albums. Each run must print what a run with one
-album at a time prints, and leave no temporary file."""
+album at a time prints, and leave no temporary file; under a limit at which
+a run inside each album works, a library of any depth or size gets every
+sheet, and running out of memory is never blamed on a file or a folder."""
 import os
 import resource
 import unittest
 
-from harness import BIN, populate, run, scratch, track_file
+from harness import BIN, ape_tag, mpc, populate, run, scratch, track_file
 from platforms import NAME
 
 # 120 albums of three tracks under twelve artists, every tenth one broken.
@@ -18,6 +20,19 @@ for number in range(120):
             b"" if number % 10 == 0 and track == 2 else
             track_file(title=f"t{track}", artist="Ann", album=str(number),
                        track=str(track)))
+
+
+# 40 levels, each with two albums (a, z) beside the next level, and an
+# album at the bottom: 81 albums, the walk's way to z past all of the
+# levels below.
+DEEP = {}
+for level in range(41):
+    top = "n/" * level
+    if level == 40:
+        DEEP[f"{top}1.mpc"] = track_file(title="d", track="1")
+    else:
+        for side in "az":
+            DEEP[f"{top}{side}/1.mpc"] = track_file(title=side, track="1")
 
 
 def sanitized():
@@ -61,6 +76,76 @@ class LimitTest(unittest.TestCase):
                                 if name.startswith(".velumir-")]
                         self.assertEqual(left, [])
 
+    def assert_as_unlimited(self, d, runs):
+        """Each (label, args, setup) of `runs` prints what the unlimited
+        run with one album at a time printed, and every album got its
+        sheet."""
+        unlimited = run(d, "--recursive", "--jobs=1", "album.cue")
+        for label, args, setup in runs:
+            with self.subTest(label):
+                result = run(d, "--recursive", *args, "album.cue",
+                             setup=setup)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual((result.status, result.lines),
+                                 (unlimited.status, unlimited.lines))
+        return unlimited
+
+    def test_open_files_at_any_depth(self):
+        # Every album below works alone under each of these limits.
+        with scratch() as d:
+            populate(d, DEEP)
+            runs = [(f"{n} open files{' one job' if args else ''}", args,
+                     limited(resource.RLIMIT_NOFILE, n))
+                    for n, args in [(8, ("--jobs=1",)), (16, ("--jobs=1",)),
+                                    (16, ()), (32, ())]]
+            unlimited = self.assert_as_unlimited(d, runs)
+            self.assertEqual(len(unlimited.lines), 81)
+            self.assertTrue(all(line.endswith(": Done.")
+                                for line in unlimited.lines))
+
+    def test_memory_that_runs_out_in_a_tag(self):
+        # Alone, the album of 3,000 tracks runs out of memory under these
+        # limits as it reads the tags, and says so; a walk must say the
+        # same, not blame a sound file.
+        if sanitized():
+            self.skipTest("sanitizers reserve more address space than the "
+                          "limit leaves")
+        with scratch() as d:
+            populate(d, {f"big/{n:06} Se\u00f1al.mpc": mpc(ape_tag(
+                [("Title", f"t{n}"), ("Artist", "Ann"), ("Track", str(n)),
+                 ("Comment", "c" * 3000)])) for n in range(1, 3001)})
+            for kb in (8_000, 12_000):
+                setup = limited(resource.RLIMIT_AS, kb * 1024)
+                with self.subTest(kb=kb):
+                    inside = run(d / "big", "album.cue", setup=setup)
+                    self.assertEqual(inside.lines,
+                                     ["Memory allocation failed."])
+                for args in (("--jobs=1",), ()):
+                    with self.subTest(kb=kb, args=args):
+                        result = run(d, "--recursive", *args, "album.cue",
+                                     setup=setup)
+                        self.assertEqual(result.lines,
+                                         ["big: Memory allocation failed."])
+
+    def test_memory_for_the_pool(self):
+        # 120 albums of five tracks, each of which works alone under these
+        # limits: the pool may be slower there, but loses none.
+        if sanitized():
+            self.skipTest("sanitizers reserve more address space than the "
+                          "limit leaves")
+        with scratch() as d:
+            populate(d, {f"Album {a}/{t}.mpc": track_file(
+                title=f"t{t}", artist="Ann", album=str(a), track=str(t))
+                for a in range(120) for t in range(1, 6)})
+            limits = [limited(resource.RLIMIT_AS, kb * 1024)
+                      for kb in (4_000, 8_000, 12_000, 20_000, 40_000)]
+            for setup in limits:
+                self.assertEqual(run(d / "Album 7", "album.cue",
+                                     setup=setup).lines, ["Done."])
+            unlimited = self.assert_as_unlimited(
+                d, [(f"address space, limit {n}", (), setup)
+                    for n, setup in enumerate(limits)])
+            self.assertEqual(len(unlimited.lines), 120)
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@ test_recursive's.
 import contextlib
 import os
 import re
+import resource
 import shutil
 import subprocess
 import unittest
@@ -197,6 +198,74 @@ class AimedFaultTest(unittest.TestCase):
                     change)
                 self.assertRegex(hit, pattern)
                 check_walk(self, result, d, albums)
+
+    def test_one_line_for_a_folder_that_turns_unreadable(self):
+        # Every opening in B/Inner fails once the walk found its album (as
+        # when its permissions change then): the album's scan cannot list
+        # it, and the listing of its subfolders fails too. A run inside it
+        # gives one line, and so does the walk; the failure still counts.
+        layout = {"A/1.mpc": track_file(title="a", track="1"),
+                  "B/Inner/1.mpc": track_file(title="b", track="1")}
+        with scratch() as d:
+            populate(d, layout)
+            pattern = r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY'.format(
+                D=re.escape(str(d)))
+            _, calls = faults.traced(d, self.ARGS, "openat")
+            search = next(i for i, (_, _, line) in enumerate(calls)
+                          if re.search(pattern, line))
+            wipe(d)
+            populate(d, layout)
+            name, number = faults.ordinal(calls, search + 1)
+            result, hit = faults.run_injected(
+                self, d, self.ARGS, name, number, "error=EACCES",
+                onward=True)
+            self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
+            assert_output(self, result, expected_lines(
+                {"A": DONE, "B/Inner": [LISTING_FAILED]}))
+
+    def test_a_folder_let_go_of_and_swapped(self):
+        # Under 8 open files the walk keeps no folder open for its
+        # subfolders: each is opened again by name from the start when a
+        # subfolder needs it. While n/a is opened, n is renamed and a link
+        # to a folder outside, or a new folder, takes its name: n/n and n/z
+        # are refused (the link is not followed, the new folder is not
+        # the one listed, and nothing there is written); n/a and the rest
+        # get their sheets as ever.
+        def one(title):
+            return track_file(title=title, track="1")
+        layout = {f"{p}/1.mpc": one(p) for p in ("a", "n/a", "n/n", "n/z",
+                                                 "z")}
+        args = (RECURSIVE, SHEET, "--jobs=1")
+        few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (8, 8))
+        for kind in ("link", "folder"):
+            with self.subTest(kind), scratch() as d, scratch() as elsewhere:
+                populate(elsewhere, {f"{p}/1.mpc": one(p) for p in "anz"})
+                outside = snapshot(elsewhere)
+                populate(d, layout)
+                start = r'openat\(\d+<{D}/n>, "a", .*O_NOFOLLOW'.format(
+                    D=re.escape(str(d)))
+                _, calls = faults.traced(d, args, "openat", setup=few)
+                aimed = next(i for i, (_, _, line) in enumerate(calls)
+                             if re.search(start, line))
+                wipe(d)
+                populate(d, layout)
+
+                def swap(d, _):
+                    os.rename(d / "n", d / "m")
+                    if kind == "link":
+                        os.symlink(elsewhere, d / "n")
+                    else:
+                        shutil.copytree(elsewhere, d / "n")
+                result, hit = faults.run_delayed(
+                    self, d, args, *faults.ordinal(calls, aimed), swap,
+                    like=start, setup=few)
+                self.assertRegex(hit, start)
+                assert_output(self, result, expected_lines(
+                    {"a": DONE, "n/a": DONE, "z": DONE}, ["n/n", "n/z"]))
+                self.assertEqual(snapshot(elsewhere), outside)
+                if kind == "folder":
+                    self.assertEqual(snapshot(d / "n"), outside)
+                self.assertTrue((d / "m" / "a" / SHEET).exists())
 
     def test_a_folder_swapped_for_a_link(self):
         # Once the walk has listed A, A becomes a link to a folder outside

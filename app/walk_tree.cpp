@@ -1,0 +1,86 @@
+#include "app/walk_tree.hpp"
+
+#include <utility>
+
+namespace {
+
+// Opens `to`'s folder again from the open folder of `from`, above it, by
+// the names between: each step without following a link, and each the
+// very directory that was opened there first, so that a folder renamed or
+// swapped for another since is refused, never entered.
+int reopen(const Node& from, const Node& to, Folder& folder)
+{
+    std::vector<const Node*> way;
+    for (const Node* at = &to; at != &from; at = at->parent)
+        way.push_back(at);
+    Folder step;
+    for (auto it = way.rbegin(); it != way.rend(); ++it) {
+        Folder next;
+        if (open_folder(it == way.rbegin() ? from.folder : step, (*it)->name.c_str(), next) != 0 ||
+            next.volume != (*it)->volume || next.index != (*it)->index)
+            return -1;
+        step = std::move(next);
+    }
+    folder = std::move(step);
+    return 0;
+}
+
+}  // namespace
+
+std::string relative_path(const Node& node)
+{
+    std::vector<const Node*> chain;
+    for (const Node* at = &node; at->parent != nullptr; at = at->parent)
+        chain.push_back(at);
+    if (chain.empty())
+        return ".";
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += kPathSeparator;
+        path += (*it)->name;
+    }
+    return path;
+}
+
+void let_go_if_done(Walk& walk, Node& node)
+{
+    if (node.parent != nullptr && node.finished && node.unopened == 0 && node.users == 0 &&
+        node.folder.handle != -1) {
+        node.folder = Folder();
+        --walk.kept;
+    }
+}
+
+int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
+{
+    Node& parent = *node.parent;
+    Node* from = &parent;
+    {
+        const std::lock_guard<std::mutex> guard(walk.lock);
+        while (from->folder.handle == -1)
+            from = from->parent;  // the start's is always open
+        ++from->users;
+    }
+    Folder reopened;
+    int result = from == &parent ? 0 : reopen(*from, parent, reopened);
+    if (result == 0)
+        result = open_folder(from == &parent ? parent.folder : reopened, node.name.c_str(), node.folder);
+    short_of_handles = result != 0 && short_of_resources();
+    node.volume = node.folder.volume;
+    node.index = node.folder.index;
+    const std::lock_guard<std::mutex> guard(walk.lock);
+    --from->users;
+    if (!short_of_handles) {
+        counted = true;
+        --parent.unopened;
+    }
+    if (reopened.handle != -1 && parent.folder.handle == -1 && parent.unopened > 0 && walk.kept < walk.most_kept) {
+        parent.folder = std::move(reopened);
+        ++walk.kept;
+    }
+    let_go_if_done(walk, *from);
+    let_go_if_done(walk, parent);
+    return result;
+}
+
