@@ -140,27 +140,26 @@ def check_verbs(prefix, runner, program, scratch):
     shutil.rmtree(scratch / "plain", ignore_errors=True)
     populate(scratch / "verbs", album_files())
     populate(scratch / "plain", album_files())
-    # (verb, where, folder, status, console lines, sheets then in the library)
+    # (verb, where, folder, status, console lines, the sheets it writes)
     one = library / "Ωμέγα"
+    done_one = ["Done.", "", SUCCEEDED]
+    done_all = ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED]
+    sheets_all = ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]
     cases = [
-        ("sheet", "Directory", one, 0, ["Done.", "", SUCCEEDED], ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", r"Directory\Background", one, 0, ["Done.", "", SUCCEEDED],
-         ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", "Directory", library, 255, ["No Musepack files.", "", FAILED],
-         ["Ωμέγα/Ωμέγα.cue"]),
-        ("library", "Directory", library, 0,
-         ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED],
-         ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]),
-        ("library", r"Directory\Background", library, 0,
-         ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED],
-         ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]),
+        ("sheet", "Directory", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
+        ("sheet", r"Directory\Background", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
+        ("sheet", "Directory", library, 255, ["No Musepack files.", "", FAILED], []),
+        ("library", "Directory", library, 0, done_all, sheets_all),
+        ("library", r"Directory\Background", library, 0, done_all, sheets_all),
     ]
     for verb, where, folder, status, lines, sheets in cases:
+        for sheet in library.rglob("*.cue"):
+            sheet.unlink()
         found = run_verb(prefix, runner, commands[(where, verb)], folder)
         check(found == (status, lines),
               f"{where} {verb} on {folder.name}: {found}, expected {(status, lines)}")
         made = sorted(p.relative_to(library).as_posix() for p in library.rglob("*.cue"))
-        check(made == sorted(sheets), f"{where} {verb}: sheets {made}, expected {sheets}")
+        check(made == sheets, f"{where} {verb}: sheets {made}, expected {sheets}")
         print(f"ok: {where}\\shell\\velumir.{verb} on {folder.name}: {lines}")
     check_sheets(prefix, program, reference, library)
     check_waits(prefix, runner, commands[("Directory", "sheet")], one)
