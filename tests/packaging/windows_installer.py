@@ -8,7 +8,8 @@ test's own (its prefix and albums), MAKENSIS the command that made the
 installer, run again with a higher version for an upgrade.
 
 It installs silently for the current user, first where the user has no
-PATH of their own, then where it holds a REG_EXPAND_SZ value, and checks:
+PATH of their own and where PATH is too long for the installer to change,
+then where it holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
@@ -34,6 +35,8 @@ from harness import populate, track_file  # noqa: E402
 USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
+# 1299 characters: more than the installer's strings hold with its folder.
+LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
 PATTERN = "{folder|album}.cue"
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
 SUCCEEDED = "velumir succeeded. Press any key to close."
@@ -219,22 +222,30 @@ def main(argv):
         prefix.stop()
 
 
+def set_path(prefix, value):
+    prefix.run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
+               "/d", value, "/f")
+
+
 def test_install(prefix, installer, runner, scratch, source, version, makensis):
     folder = prefix.variable("LOCALAPPDATA") + r"\Programs\velumir"
     # Windows always has the user's classes key (UsrClass.dat); a new Wine
     # prefix makes it when first written.
     prefix.run("reg", "add", CLASSES, "/f")
     # Where the user has no PATH of their own, the entry is the whole value,
-    # and uninstalling removes the value.
-    before = prefix.state()
-    installer.install()
-    check_path(prefix, ("REG_EXPAND_SZ", folder))
-    installer.uninstall(folder)
-    assert_same_state(before, prefix.state(), "uninstalled where PATH was not")
-    print("ok: uninstalled, PATH gone again")
+    # and uninstalling removes the value; a PATH too long for the
+    # installer's strings is left as it is.
+    for seed, installed in ((None, folder), (LONG_PATH, LONG_PATH)):
+        if seed:
+            set_path(prefix, seed)
+        before = prefix.state()
+        installer.install()
+        check_path(prefix, ("REG_EXPAND_SZ", installed))
+        installer.uninstall(folder)
+        assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
+        print("ok: uninstalled, PATH as it was")
 
-    prefix.run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
-               "/d", SEED, "/f")
+    set_path(prefix, SEED)
     before = prefix.state()
     installer.install()
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
