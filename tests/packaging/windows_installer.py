@@ -15,7 +15,8 @@ entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
 sheets, byte for byte those of a plain run, and what the console shows),
 a second install of the same build and an upgrade that change nothing more,
-and an uninstall that leaves the files, keys and PATH as they were.
+and an uninstall that leaves the files, keys and PATH as they were; then
+once more for all users.
 """
 
 import os
@@ -33,6 +34,8 @@ os.environ.setdefault("VELUMIR_BIN", "velumir.exe")  # the harness asks for one
 from harness import populate, track_file  # noqa: E402
 
 USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
+MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
+SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
@@ -267,6 +270,27 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     installer.uninstall(folder)
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
+    test_all_users(prefix, installer, version)
+
+
+def test_all_users(prefix, installer, version):
+    """For all users (Wine's user is an administrator): Program Files, the
+    system's PATH and the keys of HKLM, and nothing of them left after."""
+    folder = prefix.variable("ProgramFiles") + r"\velumir"
+    system_path = prefix.value(SYSTEM_ENVIRONMENT, "Path")
+    before = prefix.state()
+    installer.install("/ALLUSERS")
+    found = prefix.value(SYSTEM_ENVIRONMENT, "Path")
+    check(found == (system_path[0], f"{system_path[1]};{folder}"),
+          f"the system's PATH is {found}, was {system_path}")
+    check(prefix.value(MACHINE_KEY, "DisplayVersion") == ("REG_SZ", version),
+          f"{MACHINE_KEY} holds no DisplayVersion {version}")
+    verb = r"HKLM\Software\Classes\Directory\shell\velumir.sheet\command"
+    check(f'"{folder}\\velumir-explorer.cmd" one' in prefix.value(verb)[1],
+          f"{verb} is {prefix.value(verb)}")
+    installer.uninstall(folder)
+    assert_same_state(before, prefix.state(), "uninstalled for all users")
+    print(f"ok: installed for all users in {folder} and uninstalled")
 
 
 if __name__ == "__main__":
