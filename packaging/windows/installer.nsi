@@ -1,0 +1,182 @@
+; The Windows installer of velumir, made by makensis for the build's
+; `installer` target. The build defines VERSION (1.2.3), VERSION4 (1.2.3.0),
+; PUBLISHER, EXE (the program), SOURCE (the repository) and OUTFILE.
+;
+; For the current user by default, with no administrator rights, under
+; %LOCALAPPDATA%\Programs\velumir; for all users under Program Files with
+; /ALLUSERS, from an administrator's console. /S installs and uninstalls
+; silently, /D=<folder> (last on the line) picks another folder.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include WinMessages.nsh
+
+Name "velumir ${VERSION}"
+OutFile "${OUTFILE}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion ${VERSION4}
+VIFileVersion ${VERSION4}
+VIAddVersionKey /LANG=1033 ProductName "velumir"
+VIAddVersionKey /LANG=1033 ProductVersion "${VERSION}"
+VIAddVersionKey /LANG=1033 FileVersion "${VERSION}"
+VIAddVersionKey /LANG=1033 FileDescription "velumir ${VERSION} Setup"
+VIAddVersionKey /LANG=1033 CompanyName "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 LegalCopyright "MIT License, ${PUBLISHER}"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
+!define CLASSES "Software\Classes"
+!define VERB_SCRIPT "velumir-explorer.cmd"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+; Where the installation's keys live: SHCTX is HKCU for the current user and
+; HKLM for all users; PATH is under $EnvKey there.
+Var EnvKey
+Var EnvRoot
+
+!include path_entry.nsh
+
+!macro ForCurrentUser
+  SetShellVarContext current
+  StrCpy $EnvKey "Environment"
+  StrCpy $EnvRoot -2147483647 ; HKEY_CURRENT_USER, sign-extended as a 64-bit handle
+!macroend
+
+!macro ForAllUsers
+  SetShellVarContext all
+  StrCpy $EnvKey "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+  StrCpy $EnvRoot -2147483646 ; HKEY_LOCAL_MACHINE
+!macroend
+
+Function .onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ALLUSERS" $R1
+  ${If} ${Errors}
+    !insertmacro ForCurrentUser
+    StrCpy $R2 "$LOCALAPPDATA\Programs\velumir"
+  ${Else}
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $R1 != "Admin"
+      MessageBox MB_ICONSTOP "An installation for all users needs administrator rights: run the installer with /ALLUSERS from a console opened as administrator." /SD IDOK
+      SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+      Quit
+    ${EndIf}
+    !insertmacro ForAllUsers
+    StrCpy $R2 "$PROGRAMFILES64\velumir"
+  ${EndIf}
+  ; /D= wins; else an earlier installation is upgraded where it is.
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
+    StrCpy $INSTDIR $R2
+  ${EndIf}
+FunctionEnd
+
+; One Explorer verb, on folders (Directory) or a folder's background: runs
+; the verb's script in a console, with the folder (%V) to run in.
+!macro Verb Where Id Title Mode
+  WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}" "" "${Title}"
+  WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}\command" "" \
+    '"$SYSDIR\cmd.exe" /d /s /c ""$INSTDIR\${VERB_SCRIPT}" ${Mode} "%V""'
+!macroend
+
+Section "velumir"
+  ; The folder that holds the installation's folder is removed again at
+  ; uninstall only when this made it.
+  ${GetParent} $INSTDIR $R0
+  ${IfNot} ${FileExists} "$R0\*.*"
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeParentFolder" 1
+  ${EndIf}
+  SetOutPath $INSTDIR
+  File "/oname=velumir.exe" "${EXE}"
+  File "/oname=README.md" "${SOURCE}/README.md"
+  File "/oname=LICENSE" "${SOURCE}/LICENSE"
+  File "/oname=${VERB_SCRIPT}" "${SOURCE}/packaging/windows/${VERB_SCRIPT}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  !insertmacro Verb "Directory" "sheet" "Write CUE sheet" "one"
+  !insertmacro Verb "Directory\Background" "sheet" "Write CUE sheet" "one"
+  !insertmacro Verb "Directory" "library" "Write CUE sheets for all albums below" "all"
+  !insertmacro Verb "Directory\Background" "library" "Write CUE sheets for all albums below" "all"
+
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "velumir"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velumir.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $R0 $R1 $R2
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R0
+
+  Call AddPathEntry
+SectionEnd
+
+Function un.onInit
+  ; The uninstaller stands in the installation's folder; the keys that name
+  ; that folder say for whom it was installed.
+  !insertmacro ForCurrentUser
+  ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 != $INSTDIR
+    !insertmacro ForAllUsers
+  ${EndIf}
+FunctionEnd
+
+!macro RemoveVerb Where Id
+  DeleteRegKey SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}"
+!macroend
+
+Section "Uninstall"
+  Delete "$INSTDIR\velumir.exe"
+  Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\${VERB_SCRIPT}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ReadRegDWORD $R0 SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"
+  ${If} $R0 == 1
+    ${GetParent} $INSTDIR $R1
+    RMDir $R1
+  ${EndIf}
+
+  !insertmacro RemoveVerb "Directory" "sheet"
+  !insertmacro RemoveVerb "Directory\Background" "sheet"
+  !insertmacro RemoveVerb "Directory" "library"
+  !insertmacro RemoveVerb "Directory\Background" "library"
+  ; The keys above them, where nothing else is left in them.
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background\shell"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\shell"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory"
+
+  Call un.RemovePathEntry
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ; A user's list of programs, made for this one, goes with it.
+  DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+
+  ; The uninstaller runs from a copy in a folder of its own under TEMP
+  ; (~nsu*.tmp), which it cannot remove while it runs: a hidden console
+  ; removes it once the uninstaller has ended (trying once a second). Both
+  ; work from TEMP, since a process's current folder cannot be removed.
+  ${GetFileName} $EXEDIR $R0
+  StrCpy $R0 $R0 4
+  ${If} $R0 == "~nsu"
+    SetOutPath $TEMP
+    ExecShell "" "$SYSDIR\cmd.exe" '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rd /s /q "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' SW_HIDE
+  ${EndIf}
+SectionEnd

@@ -1,0 +1,297 @@
+"""The Windows installer, run under Wine in a prefix of the test's own:
+
+  windows_installer.py INSTALLER RUNNER WINE SCRATCH SOURCE VERSION -- MAKENSIS...
+
+INSTALLER is the installer the build made, RUNNER the program that starts a
+verb's command line as Explorer does, SCRATCH an emptied folder of the
+test's own (its prefix and albums), MAKENSIS the command that made the
+installer, run again with a higher version for an upgrade.
+
+It installs silently for the current user, first where the user has no
+PATH of their own and where PATH is too long for the installer to change,
+then where it holds a REG_EXPAND_SZ value, and checks:
+PATH and the Explorer verbs read back with `reg query`, the Apps & features
+entry, the files, `velumir --version` in a new console, each verb's command
+line run on albums whose folder names lie outside code page 1252 (the
+sheets, byte for byte those of a plain run, and what the console shows),
+a second install of the same build and an upgrade that change nothing more,
+and an uninstall that leaves the files, keys and PATH as they were; then
+once more for all users.
+"""
+
+import os
+import pathlib
+import re
+import shutil
+import sys
+import time
+
+from support import check, fail, run
+from wine_prefix import Prefix, assert_same_state
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+os.environ.setdefault("VELUMIR_BIN", "velumir.exe")  # the harness asks for one
+from harness import populate, track_file  # noqa: E402
+
+USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
+MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
+SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
+CLASSES = r"HKCU\Software\Classes"
+SEED = r"%USERPROFILE%\bin;C:\x"
+# 1299 characters: more than the installer's strings hold with its folder.
+LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
+PATTERN = "{folder|album}.cue"
+FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
+SUCCEEDED = "velumir succeeded. Press any key to close."
+FAILED = "velumir failed (exit status -1). Press any key to close."
+# The library: folder -> tracks (name, title); names beyond code page 1252.
+LIBRARY = "Библиотека"
+ALBUMS = {"Ωμέγα": [("01 Alpha.mpc", "Alpha"), ("02 Beta.mpc", "Beta")],
+          "東京/Live": [("01 日本.mpc", "日本")]}
+
+
+class Installer:
+    def __init__(self, prefix, path):
+        self.prefix = prefix
+        self.path = path
+
+    def install(self, *args):
+        self.prefix.run(self.path, "/S", *args)
+
+    def uninstall(self, folder):
+        """Uninstalls, and waits for the copy of the uninstaller that does
+        the work, and for its folder under TEMP to go."""
+        unix = self.prefix.unix_path(folder)
+        temp = self.prefix.unix_path(self.prefix.variable("TEMP"))
+        self.prefix.run(f"{folder}\\uninstall.exe", "/S")
+        self.prefix.wait_until(lambda: not unix.exists() and not list(temp.glob("~nsu*")),
+                               f"the uninstaller to remove {folder}")
+
+
+def album_files():
+    files = {}
+    for folder, tracks in ALBUMS.items():
+        for number, (name, title) in enumerate(tracks, 1):
+            files[f"{LIBRARY}/{folder}/{name}"] = track_file(
+                title=title, artist="Ann", album=folder, track=str(number))
+    return files
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def check_entry(prefix, folder, version):
+    expected = {"DisplayName": "velumir", "DisplayVersion": version,
+                "Publisher": "the velumir developers", "InstallLocation": folder,
+                "UninstallString": f'"{folder}\\uninstall.exe"',
+                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S'}
+    for name, data in expected.items():
+        check(prefix.value(USER_KEY, name) == ("REG_SZ", data),
+              f"{name} of {USER_KEY} is {prefix.value(USER_KEY, name)}, expected {data}")
+    print(f"ok: Apps & features: velumir {version}")
+
+
+def check_files(prefix, folder, source, version):
+    unix = prefix.unix_path(folder)
+    names = sorted(p.name for p in unix.iterdir())
+    check(names == FILES, f"{folder} holds {names}, expected {FILES}")
+    for name in ("README.md", "LICENSE"):
+        check((unix / name).read_bytes() == (source / name).read_bytes(),
+              f"the installed {name} differs from the repository's")
+    exe = (unix / "velumir.exe").read_bytes()
+    # Each string of the resource: its key, padded to 32 bits, its value.
+    for key, value in (("FileVersion", version), ("ProductVersion", version),
+                       ("ProductName", "velumir")):
+        entry = re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" + re.escape(
+            f"{value}\0".encode("utf-16-le"))
+        check(re.search(entry, exe), f"velumir.exe has no {key} {value} in its version resource")
+    print(f"ok: {folder} holds {', '.join(names)}")
+
+
+def check_path(prefix, expected):
+    found = prefix.value(r"HKCU\Environment", "Path")
+    check(found == expected, f"the user's PATH is {found}, expected {expected}")
+    print(f"ok: PATH {found}")
+
+
+def verb_commands(prefix):
+    """The command of each verb, by key, as Explorer reads it."""
+    commands = {}
+    for where in ("Directory", r"Directory\Background"):
+        for verb, title in (("sheet", "Write CUE sheet"),
+                            ("library", "Write CUE sheets for all albums below")):
+            key = rf"{CLASSES}\{where}\shell\velumir.{verb}"
+            check(prefix.value(key) == ("REG_SZ", title), f"{key} is {prefix.value(key)}")
+            kind, command = prefix.value(key + r"\command")
+            check(kind == "REG_SZ" and "%V" in command, f"{key}\\command is {command}")
+            commands[(where, verb)] = command
+    return commands
+
+
+def run_verb(prefix, runner, command, folder, key=b"\r\n"):
+    """A verb's command line run as Explorer runs it on `folder`; returns
+    its status and the console's lines."""
+    line = command.replace("%V", windows_path(folder))
+    status, out = prefix.run(runner, env={"VELUMIR_COMMAND_LINE": line}, stdin=key,
+                             checked=False)
+    return status, out.decode("cp1252").replace("\r\n", "\n").split("\n")[:-1]
+
+
+def check_verbs(prefix, runner, program, scratch):
+    commands = verb_commands(prefix)
+    library = scratch / "verbs" / LIBRARY
+    reference = scratch / "plain" / LIBRARY
+    shutil.rmtree(scratch / "verbs", ignore_errors=True)
+    shutil.rmtree(scratch / "plain", ignore_errors=True)
+    populate(scratch / "verbs", album_files())
+    populate(scratch / "plain", album_files())
+    # (verb, where, folder, status, console lines, the sheets it writes)
+    one = library / "Ωμέγα"
+    done_one = ["Done.", "", SUCCEEDED]
+    done_all = ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED]
+    sheets_all = ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]
+    cases = [
+        ("sheet", "Directory", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
+        ("sheet", r"Directory\Background", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
+        ("sheet", "Directory", library, 255, ["No Musepack files.", "", FAILED], []),
+        ("library", "Directory", library, 0, done_all, sheets_all),
+        ("library", r"Directory\Background", library, 0, done_all, sheets_all),
+    ]
+    for verb, where, folder, status, lines, sheets in cases:
+        for sheet in library.rglob("*.cue"):
+            sheet.unlink()
+        found = run_verb(prefix, runner, commands[(where, verb)], folder)
+        check(found == (status, lines),
+              f"{where} {verb} on {folder.name}: {found}, expected {(status, lines)}")
+        made = sorted(p.relative_to(library).as_posix() for p in library.rglob("*.cue"))
+        check(made == sheets, f"{where} {verb}: sheets {made}, expected {sheets}")
+        print(f"ok: {where}\\shell\\velumir.{verb} on {folder.name}: {lines}")
+    check_sheets(prefix, program, reference, library)
+    check_waits(prefix, runner, commands[("Directory", "sheet")], one)
+
+
+def check_sheets(prefix, program, reference, library):
+    """The verbs' sheets are byte for byte those of plain runs of velumir."""
+    for folder in ALBUMS:
+        prefix.run(program, "--pattern", PATTERN, cwd=reference / folder)
+    for sheet in sorted(library.rglob("*.cue")):
+        plain = reference / sheet.relative_to(library)
+        check(plain.is_file() and plain.read_bytes() == sheet.read_bytes(),
+              f"{sheet} differs from the plain run's {plain}")
+    print("ok: the verbs' sheets are those of plain runs")
+
+
+def check_waits(prefix, runner, command, folder):
+    """The console stays until a key is pressed."""
+    line = command.replace("%V", windows_path(folder))
+    process = prefix.start(runner, env={"VELUMIR_COMMAND_LINE": line})
+    time.sleep(3)
+    check(process.poll() is None, "the verb's console closed without a key pressed")
+    out, _ = process.communicate(b"x\r\n", timeout=60)
+    check(process.returncode == 0 and SUCCEEDED.encode() in out,
+          f"after a key the verb ended with {process.returncode}: {out}")
+    print("ok: the verb's console waits for a key")
+
+
+def higher_version(version):
+    major, minor, patch = version.split(".")
+    return f"{major}.{minor}.{int(patch) + 1}"
+
+
+def make_upgrade(makensis, scratch, version):
+    """The installer again, with a higher version."""
+    newer = higher_version(version)
+    output = scratch / f"velumir-{newer}-win64-setup.exe"
+    replaced = {"VERSION": newer, "VERSION4": f"{newer}.0", "OUTFILE": str(output)}
+    command = [re.sub(r"^-D(VERSION4?|OUTFILE)=.*$",
+                      lambda m: f"-D{m[1]}={replaced[m[1]]}", part) for part in makensis]
+    run(command)
+    return output, newer
+
+
+def main(argv):
+    if len(argv) < 8 or argv[6] != "--":
+        fail(f"unknown arguments: {argv}\n{__doc__}")
+    installer, runner, wine, scratch, source, version = argv[:6]
+    makensis = argv[7:]
+    scratch, source = pathlib.Path(scratch), pathlib.Path(source)
+    prefix = Prefix(wine, scratch / "prefix")
+    prefix.make()
+    try:
+        test_install(prefix, Installer(prefix, installer), runner, scratch, source, version,
+                     makensis)
+    finally:
+        prefix.stop()
+
+
+def set_path(prefix, value):
+    prefix.run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
+               "/d", value, "/f")
+
+
+def test_install(prefix, installer, runner, scratch, source, version, makensis):
+    folder = prefix.variable("LOCALAPPDATA") + r"\Programs\velumir"
+    # Windows always has the user's classes key (UsrClass.dat); a new Wine
+    # prefix makes it when first written.
+    prefix.run("reg", "add", CLASSES, "/f")
+    # Where the user has no PATH of their own, the entry is the whole value,
+    # and uninstalling removes the value; a PATH too long for the
+    # installer's strings is left as it is.
+    for seed, installed in ((None, folder), (LONG_PATH, LONG_PATH)):
+        if seed:
+            set_path(prefix, seed)
+        before = prefix.state()
+        installer.install()
+        check_path(prefix, ("REG_EXPAND_SZ", installed))
+        installer.uninstall(folder)
+        assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
+        print("ok: uninstalled, PATH as it was")
+
+    set_path(prefix, SEED)
+    before = prefix.state()
+    installer.install()
+    check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
+    check_entry(prefix, folder, version)
+    check_files(prefix, folder, source, version)
+    shown = prefix.run("cmd", "/c", "velumir", "--version")[1].decode().splitlines()
+    check(shown == [f"velumir v{version}"], f"velumir --version in a new console: {shown}")
+    print(f"ok: a new console runs {shown[0]}")
+    check_verbs(prefix, runner, f"{folder}\\velumir.exe", scratch)
+
+    installed = prefix.state()
+    installer.install()
+    assert_same_state(installed, prefix.state(), "installed the same version again")
+    print("ok: installing the same version again changes nothing")
+    newer, newer_version = make_upgrade(makensis, scratch, version)
+    Installer(prefix, str(newer)).install()
+    check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
+    check_entry(prefix, folder, newer_version)
+    installer.uninstall(folder)
+    assert_same_state(before, prefix.state(), "uninstalled")
+    print("ok: uninstalled, files, keys and PATH as before")
+    test_all_users(prefix, installer, version)
+
+
+def test_all_users(prefix, installer, version):
+    """For all users (Wine's user is an administrator): Program Files, the
+    system's PATH and the keys of HKLM, and nothing of them left after."""
+    folder = prefix.variable("ProgramFiles") + r"\velumir"
+    system_path = prefix.value(SYSTEM_ENVIRONMENT, "Path")
+    before = prefix.state()
+    installer.install("/ALLUSERS")
+    found = prefix.value(SYSTEM_ENVIRONMENT, "Path")
+    check(found == (system_path[0], f"{system_path[1]};{folder}"),
+          f"the system's PATH is {found}, was {system_path}")
+    check(prefix.value(MACHINE_KEY, "DisplayVersion") == ("REG_SZ", version),
+          f"{MACHINE_KEY} holds no DisplayVersion {version}")
+    verb = r"HKLM\Software\Classes\Directory\shell\velumir.sheet\command"
+    check(f'"{folder}\\velumir-explorer.cmd" one' in prefix.value(verb)[1],
+          f"{verb} is {prefix.value(verb)}")
+    installer.uninstall(folder)
+    assert_same_state(before, prefix.state(), "uninstalled for all users")
+    print(f"ok: installed for all users in {folder} and uninstalled")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
