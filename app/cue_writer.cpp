@@ -130,9 +130,13 @@ int begin(const Album& album, const char* name, SheetFile& sheet)
 // Whether the sheet would replace a file of Musepack audio, this album's
 // or any other's: one that a scan takes for a track by its name (the name
 // given, or the file's own at the end of the links the name starts), or
-// whose bytes begin a stream.
+// whose bytes begin a stream. A link whose end a scan would take for a
+// track is refused also while nothing stands there: the sheet would make
+// a track file that no one named.
 bool replaces_audio(const Album& album, const char* name, const SheetFile& sheet)
 {
+    if (has_track_extension(sheet.final_path) && !has_track_extension(name))
+        return true;
     return sheet.replaces && (has_track_extension(name) || has_track_extension(sheet.final_path) ||
                               holds_musepack_stream(album.folder, sheet.final_path.c_str()));
 }

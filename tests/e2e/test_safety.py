@@ -192,6 +192,11 @@ class TrackFileTest(unittest.TestCase):
             ("sv8.cue", {"sv8.cue": b"MPCK" + OLD}),
             ("sv7.cue", {"sv7.cue": b"MP+\x07" + OLD}),
             ("tagged.cue", {"tagged.cue": id3v2 + b"MPCK" + OLD}),
+            ("stacked.cue", {"stacked.cue": id3v2 + id3v2 + b"MPCK" + OLD}),
+            # A link whose end a scan would take for a track, with nothing
+            # there yet: the sheet would make a track file no one named.
+            ("new.cue", {"new.cue": Link("Bonus.mpc")}),
+            ("new.cue", {"new.cue": Link("Bonus/02 t.MP+")}),
         ]
         for name, extra in cases:
             with self.subTest(name=name, extra=sorted(extra)), scratch() as d:

@@ -1,4 +1,4 @@
-// A file of Musepack audio told by its first bytes, behind an ID3v2 tag
+// A file of Musepack audio told by its first bytes, behind ID3v2 tags
 // too, and what is no such file (a sheet, a tag alone, too few bytes).
 #include "tags/musepack_stream.hpp"
 
@@ -44,6 +44,9 @@ TEST(MusepackStream, KnowsAStreamByItsMark)
         {id3v2(20) + "MPCK", true},
         {id3v2(0) + "MP+\x17", true},
         {id3v2(300, 0x10) + "MPCK", true},
+        // Taggers that prepend without reading stack their tags.
+        {id3v2(20) + id3v2(7, 0x10) + "MPCK", true},
+        {id3v2(5) + id3v2(5) + id3v2(5) + "MP+\x07", true},
         // The tag's size counts: a mark inside it or before its end is none.
         {id3v2(20, 0x10) + "MPC", false},
         {"ID3\x04\0\0\0\0\0\x04" "MPCK"s, false},
