@@ -1,6 +1,7 @@
 #include "app/cue_writer.hpp"
 
 #include <charconv>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,8 +175,8 @@ int prepare_sheet(const Album& album, const SheetName& sheet_name, const TrackLi
     return check_not_named_as_track(album, name);
 }
 
-// The whole road of one sheet; may throw when memory runs out, the
-// temporary file going with the unwinding.
+// The whole road of one sheet; throws std::bad_alloc when memory runs out,
+// the temporary file and the track list going with the unwinding.
 int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOptions& options)
 {
     const Messages& messages = album.messages;
@@ -186,13 +187,8 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     TrackList list;
     if (collect_tracks(list, album, options) != 0)
         return -1;
-    int result = -1;
     std::string text;
-    try {
-        result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
-    } catch (...) {
-        print_out_of_memory(messages);
-    }
+    const int result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
     free_track_list(list);
     if (result != 0)
         return -1;
@@ -214,9 +210,11 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
 
 int write_cue_sheet(const Album& album, const SheetName& name, const SheetOptions& options)
 {
+    // Where an album's work begins: memory that runs out at any step of it
+    // fails this sheet alone.
     try {
         return write_sheet(album, name, options);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         print_out_of_memory(album.messages);
         return -1;
     }
