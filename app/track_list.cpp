@@ -9,6 +9,7 @@
 #include "app/messages.hpp"
 #include "tags/file_tags.hpp"
 #include "tags/musepack_stream.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -54,11 +55,6 @@ SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& fou
 {
     const SearchResult search = search_directory(folder, kTrackExtensions[0].data(), found, names);
     return search == SearchResult::none ? search_directory(folder, kTrackExtensions[1].data(), found, names) : search;
-}
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_track_file(const FoundEntry& entry)
@@ -148,12 +144,9 @@ bool holds_track_files(const Folder& folder)
 
 bool has_track_extension(std::string_view name)
 {
-    for (const std::string_view extension : kTrackExtensions) {
-        const size_t start = name.size() - std::min(name.size(), extension.size());
-        if (std::equal(extension.begin(), extension.end(), name.begin() + start, name.end(),
-                       [](char a, char b) { return a == ascii_lower(b); }))
+    for (const std::string_view extension : kTrackExtensions)
+        if (ends_with_ignoring_ascii_case(name, extension))
             return true;
-    }
     return false;
 }
 
