@@ -1,5 +1,5 @@
 #pragma once
-// The Musepack files of the current directory, each with the tags read from
+// The Musepack files of an album's folder, each with the tags read from
 // its end, in the order the directory search lists them. The list keeps the
 // names and every tag text of a scan in one arena of its own.
 #include <string>

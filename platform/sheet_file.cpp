@@ -94,7 +94,7 @@ SheetCommit commit_sheet(SheetFile& sheet, std::string_view text)
         return SheetCommit::not_created;
     }
     bool ok = write_temp(sheet, bytes) == 0;
-    ok = ok && name_sheet(sheet) == 0;
+    ok = ok && give_hidden_name(sheet) == 0;
     ok = close_temp(sheet) == 0 && ok;
     if (!ok || move_into_place(sheet) != 0) {
         discard_sheet(sheet);

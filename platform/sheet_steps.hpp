@@ -44,7 +44,7 @@ int write_temp(SheetFile& sheet, std::string_view bytes);
 
 // Gives the written sheet, still open, the temporary name it is moved from
 // (a file that had none so far gets one now); its temp_path holds that name.
-int name_sheet(SheetFile& sheet);
+int give_hidden_name(SheetFile& sheet);
 
 // Closes the temporary file's handle; -1 when closing reports an error.
 int close_temp(SheetFile& sheet);

@@ -1,4 +1,4 @@
-// Directory search on POSIX systems: one pass over the current directory.
+// Directory search on POSIX systems: one pass over the folder.
 // Hidden means a name that starts with a dot.
 #include <dirent.h>
 #include <sys/stat.h>
