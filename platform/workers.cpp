@@ -16,7 +16,8 @@ int start_workers(Workers& workers, unsigned count, const std::function<void()>&
 {
     watch_for_stops();
     count = workers_the_system_allows(count);
-    prepare_worker_start(true);
+    StopMask previous;
+    prepare_worker_start(true, previous);
     int result = 0;
     try {
         for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
@@ -31,6 +32,6 @@ int start_workers(Workers& workers, unsigned count, const std::function<void()>&
         // Nor is there memory for another: the same.
         result = -1;
     }
-    prepare_worker_start(false);
+    prepare_worker_start(false, previous);
     return result;
 }

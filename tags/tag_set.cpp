@@ -26,11 +26,8 @@ constexpr Shortcut kShortcuts[] = {
 
 // A value's text before its first NUL (every value keeps only that), and
 // whether that text is plain ASCII, found in one pass. This and the match
-// of keys are plain loops: scanning eight bytes at a time and matching keys
-// as packed words saved about 100 instructions an item (7 of 72 million at
-// 10,000 files, callgrind), which no timing could tell apart on albums of
-// 12 or 25 files, of 10,000, or a library of 1,000 albums
-// (docs/performance.md).
+// of keys are plain loops: the faster forms measured against them gave no
+// time a user could tell apart (docs/performance.md).
 struct ValueText {
     std::string_view text;
     bool ascii;
