@@ -1,6 +1,7 @@
 #include "app/cue_writer.hpp"
 
 #include <charconv>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,14 @@ void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
     SheetText& block = writing.block;
     append_line(block, "FILE \"", sheet_file_name(entry, writing.folder, writing.full_path, writing.full), "\" WAVE\n",
-                Text::file_name);
+                Quoted::file_name);
     block.lines += "  TRACK ";
     append_track_number(block.lines, number);
     block.lines += " AUDIO\n";
     if (has_text(entry.tags.title))
-        append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Text::value);
+        append_line(block, "    TITLE \"", entry.tags.title, "\"\n", Quoted::value);
     if (has_text(entry.tags.artist))
-        append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Text::value);
+        append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Quoted::value);
     if (writing.extended != nullptr)
         append_track_lines(block, *writing.extended, entry.tags);
     block.lines += "    INDEX 01 00:00:00\n";
@@ -91,9 +92,9 @@ int order_album(const TrackList& list, bool extended, const Messages& messages, 
     return 0;
 }
 
-// Everything between a successful scan and the last line of the sheet,
-// whose text goes to `text`.
-int write_album(const Album& album, const TrackList& list, const SheetOptions& options, std::string& text)
+// Builds the sheet's text in `text`, from a successful scan to the last
+// line; nothing is written yet.
+int build_sheet_text(const Album& album, const TrackList& list, const SheetOptions& options, std::string& text)
 {
     std::vector<const TrackEntry*> order;
     unsigned set_discs = 0;
@@ -109,10 +110,10 @@ int write_album(const Album& album, const TrackList& list, const SheetOptions& o
             performer = extended.album_artist;
     }
     if (has_text(performer))
-        append_line(writing.block, "PERFORMER \"", performer, "\"\n", Text::value);
+        append_line(writing.block, "PERFORMER \"", performer, "\"\n", Quoted::value);
     const char* title = album_title(list);
     if (has_text(title))
-        append_line(writing.block, "TITLE \"", title, "\"\n", Text::value);
+        append_line(writing.block, "TITLE \"", title, "\"\n", Quoted::value);
     for (size_t i = 0; i < order.size(); ++i)
         write_track(writing, *order[i], static_cast<unsigned>(i + 1));
     text = std::move(writing.block.lines);
@@ -170,16 +171,16 @@ int prepare_sheet(const Album& album, const SheetName& sheet_name, const TrackLi
         return -1;
     }
     if (sheet_name.pattern == nullptr)
-        return check_not_track_file(album, name.c_str(), list, sheet) == 0 ? write_album(album, list, options, text)
+        return check_not_track_file(album, name.c_str(), list, sheet) == 0 ? build_sheet_text(album, list, options, text)
                                                                               : -1;
-    if (write_album(album, list, options, text) != 0 || name_sheet(sheet_name, list, album, name) != 0 ||
+    if (build_sheet_text(album, list, options, text) != 0 || name_sheet(sheet_name, list, album, name) != 0 ||
         begin(album, name.c_str(), sheet) != 0 || check_not_track_file(album, name.c_str(), list, sheet) != 0)
         return -1;
     return check_not_named_as_track(album, name);
 }
 
-// The whole road of one sheet; may throw when memory runs out, the
-// temporary file going with the unwinding.
+// The whole road of one sheet; throws std::bad_alloc when memory runs out,
+// the temporary file and the track list going with the unwinding.
 int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOptions& options)
 {
     const Messages& messages = album.messages;
@@ -190,13 +191,8 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     TrackList list;
     if (collect_tracks(list, album, options) != 0)
         return -1;
-    int result = -1;
     std::string text;
-    try {
-        result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
-    } catch (...) {
-        print_out_of_memory(messages);
-    }
+    const int result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);
     free_track_list(list);
     if (result != 0)
         return -1;
@@ -218,9 +214,11 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
 
 int write_cue_sheet(const Album& album, const SheetName& name, const SheetOptions& options)
 {
+    // Where an album's work begins: memory that runs out at any step of it
+    // fails this sheet alone.
     try {
         return write_sheet(album, name, options);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         print_out_of_memory(album.messages);
         return -1;
     }

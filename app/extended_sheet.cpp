@@ -87,7 +87,7 @@ void append_rem(SheetText& out, const char* indent, const char* name, const char
     std::string before = std::string(indent) + "REM " + name + " ";
     // A date is a word; one that is not goes in quotes, as other texts do.
     const bool bare = std::strcmp(name, "DATE") == 0 && is_one_word(out, value);
-    append_line(out, (before + (bare ? "" : "\"")).c_str(), value, bare ? "\n" : "\"\n", Text::value);
+    append_line(out, (before + (bare ? "" : "\"")).c_str(), value, bare ? "\n" : "\"\n", Quoted::value);
 }
 
 // The disc's line, where every track shares the value.
@@ -141,7 +141,7 @@ void append_track_lines(SheetText& out, const ExtendedSheet& sheet, const TagSet
     append_shared_on_track(out, "COMMENT", sheet.comment, tags);
     const char* composer = find_tag_value(tags, "Composer");
     if (has_text(composer))
-        append_line(out, "    SONGWRITER \"", composer, "\"\n", Text::value);
+        append_line(out, "    SONGWRITER \"", composer, "\"\n", Quoted::value);
     const char* isrc = find_tag_value(tags, "ISRC");
     if (isrc != nullptr && is_isrc(isrc))
         out.lines += std::string("    ISRC ") + isrc + "\n";

@@ -1,6 +1,7 @@
 #include "app/library.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -157,8 +158,10 @@ void work_on(Walk& walk, Node& node)
         else
             ++walk.kept;
     }
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        walk.pending.push_back(it->get());  // room was made above
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        assert(walk.pending.size() < walk.pending.capacity());  // room was made above: never throws
+        walk.pending.push_back(it->get());
+    }
     node.children = std::move(children);
     node.finished = true;
     --walk.working;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -44,9 +45,10 @@ void print_message(const Messages& messages, const char* format, ...)
             messages.deliver(messages.to, line);
         else
             print_text(line);
-    } catch (...) {
-        // Out of memory: a message for standard output goes there all the
-        // same, unbuffered by us; one for a walk is lost with the memory.
+    } catch (const std::bad_alloc&) {
+        // Caught here and not where the album's work begins, as every
+        // message must be: a message for standard output goes there all
+        // the same, unbuffered by us; one for a walk is lost with the memory.
         if (messages.deliver == nullptr) {
             std::fputs(messages.prefix.c_str(), stdout);
             va_end(copy);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "text/ascii.hpp"
 #include "text/character_class.hpp"
 #include "text/unicode.hpp"
 
@@ -115,7 +115,7 @@ bool is_device_name(std::string_view name)
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
     for (char& c : base)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = ascii_upper(c);
     static const std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end())
         return true;

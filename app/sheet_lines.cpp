@@ -5,9 +5,9 @@
 namespace {
 
 // The text in the sheet's character set, in the scratch text.
-const std::string& in_sheet_charset(SheetText& out, std::string_view text, Text kind)
+const std::string& in_sheet_charset(SheetText& out, std::string_view text, Quoted kind)
 {
-    if (kind == Text::file_name)
+    if (kind == Quoted::file_name)
         out.converted = name_in_charset(text, out.charset);
     else
         convert_to_charset(text, out.charset, out.converted);
@@ -26,7 +26,7 @@ bool same_text(const char* a, const char* b)
     return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
 }
 
-void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Text kind)
+void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Quoted kind)
 {
     std::string& lines = out.lines;
     const std::string& converted = in_sheet_charset(out, text, kind);
@@ -42,7 +42,7 @@ void append_line(SheetText& out, const char* before, std::string_view text, cons
     for (size_t i = start; i < lines.size(); ++i) {
         if (lines[i] == '\r' || lines[i] == '\n')
             lines[i] = ' ';
-        else if (lines[i] == '"' && kind == Text::value)
+        else if (lines[i] == '"' && kind == Quoted::value)
             lines[i] = '\'';
     }
     lines += after;
@@ -50,5 +50,5 @@ void append_line(SheetText& out, const char* before, std::string_view text, cons
 
 bool is_one_word(SheetText& out, std::string_view value)
 {
-    return in_sheet_charset(out, value, Text::value).find_first_of(" \t\r\n\"") == std::string::npos;
+    return in_sheet_charset(out, value, Quoted::value).find_first_of(" \t\r\n\"") == std::string::npos;
 }

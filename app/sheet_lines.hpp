@@ -6,7 +6,8 @@
 
 #include "platform/platform.hpp"
 
-enum class Text { file_name, value };
+// What goes between a line's quotes: a file's name or a tag's value.
+enum class Quoted { file_name, value };
 
 // Lines gathered for a sheet, in its character set.
 struct SheetText {
@@ -31,7 +32,7 @@ bool same_text(const char* a, const char* b);
 // spaces. A sheet has no escape for a double quote: one inside a value makes
 // players reject the whole sheet or cut the value short, so in a value it
 // becomes an apostrophe. A file name keeps it, as it must name the file.
-void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Text kind);
+void append_line(SheetText& out, const char* before, std::string_view text, const char* after, Quoted kind);
 
 // Whether the value, as the sheet would hold it, is one word: no space,
 // tab, line break or double quote.

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <new>
 #include <span>
+#include <type_traits>
 
 #include "app/messages.hpp"
 #include "tags/file_tags.hpp"
 #include "tags/musepack_stream.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -56,23 +57,15 @@ SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& fou
     return search == SearchResult::none ? search_directory(folder, kTrackExtensions[1].data(), found, names) : search;
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_track_file(const FoundEntry& entry)
 {
     return !entry.hidden && !entry.not_a_file;
 }
 
-// Prints `message`, or that memory ran out where it is null.
+// Prints `message`.
 int fail_with(const Messages& messages, const char* message, TrackList& list)
 {
-    if (message == nullptr)
-        print_out_of_memory(messages);
-    else
-        print_message(messages, "%s", message);
+    print_message(messages, "%s", message);
     free_track_list(list);
     return -1;
 }
@@ -89,15 +82,9 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     id = file.id;
     std::array<uint8_t, kTailSize> tail;
     ByteSource source;
-    int result = -1;
-    try {
-        if (load_tail(file, tail, source) == 0)
-            result = read_all_tags(source, tags);
-    } catch (const std::bad_alloc&) {
-        // Running out of memory is no fault of the file's.
-        print_out_of_memory(album.messages);
-        return -1;
-    }
+    // Memory that runs out while the tags are read throws past the message
+    // below: it is no fault of the file's.
+    const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, tags) : -1;
     if (result != 0)
         print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
     return result;
@@ -115,12 +102,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     free_track_list(list);
     const Messages& messages = album.messages;
     std::vector<FoundEntry> found;
-    SearchResult search = SearchResult::none;
-    try {
-        search = find_track_files(album.folder, found, list.texts);
-    } catch (...) {
-        return fail_with(messages, nullptr, list);
-    }
+    const SearchResult search = find_track_files(album.folder, found, list.texts);
     if (search == SearchResult::none)
         return fail_with(messages, "No Musepack files.\n", list);
     // A listing that broke off would pass for a whole album if the files it
@@ -128,23 +110,17 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     // says nothing of what the directory holds.
     if (search == SearchResult::failed || search == SearchResult::unreadable)
         return fail_with(messages, "Failed to read the directory.\n", list);
-    try {
-        list.entries.reserve(found.size());
-    } catch (...) {
-        return fail_with(messages, nullptr, list);
-    }
+    list.entries.reserve(found.size());
     for (const FoundEntry& entry : found) {
         if (!is_track_file(entry))
             continue;
-        // Never throws: room was made for every entry found.
+        // Never throws: room was made for every entry found, and an entry
+        // is made without allocating.
+        static_assert(std::is_nothrow_constructible_v<TrackEntry, TextArena&>);
         TrackEntry& track = list.entries.emplace_back(list.texts);
         track.name = entry.name.data();
     }
-    try {
-        list.charset = choose_charset(list, album.folder, options);
-    } catch (...) {
-        return fail_with(messages, nullptr, list);
-    }
+    list.charset = choose_charset(list, album.folder, options);
     for (TrackEntry& track : list.entries) {
         if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
             free_track_list(list);
@@ -168,12 +144,9 @@ bool holds_track_files(const Folder& folder)
 
 bool has_track_extension(std::string_view name)
 {
-    for (const std::string_view extension : kTrackExtensions) {
-        const size_t start = name.size() - std::min(name.size(), extension.size());
-        if (std::equal(extension.begin(), extension.end(), name.begin() + start, name.end(),
-                       [](char a, char b) { return a == ascii_lower(b); }))
+    for (const std::string_view extension : kTrackExtensions)
+        if (ends_with_ignoring_ascii_case(name, extension))
             return true;
-    }
     return false;
 }
 

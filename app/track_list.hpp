@@ -1,5 +1,5 @@
 #pragma once
-// The Musepack files of the current directory, each with the tags read from
+// The Musepack files of an album's folder, each with the tags read from
 // its end, in the order the directory search lists them. The list keeps the
 // names and every tag text of a scan in one arena of its own.
 #include <string>
@@ -12,7 +12,7 @@
 #include "text/text_arena.hpp"
 
 struct TrackEntry {
-    explicit TrackEntry(TextArena& texts) : tags(texts) {}
+    explicit TrackEntry(TextArena& texts) noexcept : tags(texts) {}
 
     TagSet tags;
     const char* name = nullptr;  // as the directory search reported it
@@ -45,7 +45,7 @@ struct Album {
 // UTF-8 when asked, or when the system's set cannot name some file exactly
 // (a sheet that names files that do not exist would be worse than one in
 // UTF-8), else the system's. Returns 0, or -1 after printing why, with the
-// list released.
+// list released; throws std::bad_alloc when memory runs out.
 int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
 
 // Whether `folder` holds files that collect_tracks would take (or a listing
@@ -66,8 +66,8 @@ bool holds_musepack_stream(const Folder& folder, const char* name);
 std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer);
 
 // Opens the file `name` of the album and reads its tags. Returns 0, or -1
-// after printing why. `id` receives the identity of the file that was
-// opened.
+// after printing why; throws std::bad_alloc when memory runs out. `id`
+// receives the identity of the file that was opened.
 int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id);
 
 // Releases every entry and the texts; leaves the list empty.

@@ -1,6 +1,6 @@
 #pragma once
-// What velumir needs of the operating system, and nothing more: listing the
-// current directory, reading a file's end, naming a file by its full path,
+// What velumir needs of the operating system, and nothing more: listing an
+// album's folder, reading a file's end, naming a file by its full path,
 // converting text to the system's 8-bit character set, and writing a sheet
 // so that it replaces its name only once it is complete. One implementation
 // per system (posix/, win32/) of the calls that differ; what both do is

@@ -5,6 +5,7 @@
 // library rewrites nothing (backups and players that watch file times see
 // no change).
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -94,13 +95,38 @@ SheetCommit commit_sheet(SheetFile& sheet, std::string_view text)
         return SheetCommit::not_created;
     }
     bool ok = write_temp(sheet, bytes) == 0;
-    ok = ok && name_sheet(sheet) == 0;
+    ok = ok && give_hidden_name(sheet) == 0;
     ok = close_temp(sheet) == 0 && ok;
     if (!ok || move_into_place(sheet) != 0) {
         discard_sheet(sheet);
         return SheetCommit::not_written;
     }
     return SheetCommit::done;
+}
+
+namespace {
+
+#ifndef NDEBUG
+thread_local bool t_stops_held = false;
+#endif
+
+}  // namespace
+
+StopGuard::StopGuard()
+{
+#ifndef NDEBUG
+    assert(!t_stops_held);
+    t_stops_held = true;
+#endif
+    hold_stops(previous_);
+}
+
+StopGuard::~StopGuard()
+{
+    release_stops(previous_);
+#ifndef NDEBUG
+    t_stops_held = false;
+#endif
 }
 
 void discard_sheet(SheetFile& sheet)

@@ -3,6 +3,9 @@
 // (platform/sheet_file.cpp) calls, and what that file offers them in turn
 // (directory_of, claim_temp_name). Internal to the platform layer.
 #include <functional>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 #include <string>
 #include <string_view>
 
@@ -44,7 +47,7 @@ int write_temp(SheetFile& sheet, std::string_view bytes);
 
 // Gives the written sheet, still open, the temporary name it is moved from
 // (a file that had none so far gets one now); its temp_path holds that name.
-int name_sheet(SheetFile& sheet);
+int give_hidden_name(SheetFile& sheet);
 
 // Closes the temporary file's handle; -1 when closing reports an error.
 int close_temp(SheetFile& sheet);
@@ -89,22 +92,40 @@ void remove_on_stop(intptr_t folder, const char* path);
 // kMostWorkers for the workers.
 void use_stop_slot(unsigned slot);
 
-void hold_stops();
-void release_stops();
+// What a thread put aside when it held stops back, and puts back when it
+// lets them through: on POSIX its signal mask as it was; Windows holds
+// stops back with a lock, and keeps nothing.
+#ifdef _WIN32
+struct StopMask {};
+#else
+using StopMask = sigset_t;
+#endif
 
-// Called with true before the workers are started and with false after:
-// the threads started in between leave stops to the main thread (and on
-// POSIX get small stacks).
-void prepare_worker_start(bool starting);
+// Holds stops back for the calling thread, `previous` receiving what
+// release_stops puts back.
+void hold_stops(StopMask& previous);
+void release_stops(const StopMask& previous);
+
+// Called with true before the workers are started and with false after,
+// with the same `previous`: the threads started in between leave stops to
+// the main thread (and on POSIX get small stacks).
+void prepare_worker_start(bool starting, StopMask& previous);
 
 // How many of `wanted` workers the system can serve: on POSIX as many as
 // the limit on open files leaves room for, that limit raised as far as the
 // system lets, so that a low limit costs speed rather than albums.
 unsigned workers_the_system_allows(unsigned wanted);
 
-struct StopGuard {
-    StopGuard() { hold_stops(); }
-    ~StopGuard() { release_stops(); }
+// Stops held back for the life of the value, which carries what it puts
+// back. Scopes never nest: an inner one would let stops through while the
+// outer still counts on them held (checked in debug builds).
+class StopGuard {
+public:
+    StopGuard();
+    ~StopGuard();
     StopGuard(const StopGuard&) = delete;
     StopGuard& operator=(const StopGuard&) = delete;
+
+private:
+    StopMask previous_;
 };

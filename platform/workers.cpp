@@ -1,5 +1,8 @@
 // Worker threads, the same on every system: each has its own slot for the
 // temporary name a stop must remove, and leaves stops to the main thread.
+#include <new>
+#include <system_error>
+
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
 
@@ -13,7 +16,8 @@ int start_workers(Workers& workers, unsigned count, const std::function<void()>&
 {
     watch_for_stops();
     count = workers_the_system_allows(count);
-    prepare_worker_start(true);
+    StopMask previous;
+    prepare_worker_start(true, previous);
     int result = 0;
     try {
         for (unsigned slot = 1; slot <= count && slot <= kMostWorkers; ++slot)
@@ -21,9 +25,13 @@ int start_workers(Workers& workers, unsigned count, const std::function<void()>&
                 use_stop_slot(slot);
                 work();
             });
-    } catch (...) {
+    } catch (const std::system_error&) {
+        // The system starts no more threads: those started do the work.
+        result = -1;
+    } catch (const std::bad_alloc&) {
+        // Nor is there memory for another: the same.
         result = -1;
     }
-    prepare_worker_start(false);
+    prepare_worker_start(false, previous);
     return result;
 }

@@ -20,11 +20,7 @@ constexpr uint64_t kReadStep = uint64_t{1} << 20;
 
 enum class Step { next, empty, stop, fail };
 
-struct Region {
-    uint64_t end;
-};
-
-// Finds the key at `offset`; it must end with a NUL inside the region.
+// Finds the key at `offset`; it must end with a NUL before `end`.
 Step read_key(ByteSource& file, uint64_t offset, uint64_t end, std::string& key)
 {
     for (uint64_t probe = kKeyProbe;; probe *= 2) {
@@ -70,20 +66,20 @@ int read_value(ByteSource& file, uint64_t offset, uint32_t size, std::vector<uin
 }
 
 // Reads the item at `position` and moves past it.
-Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSet& tags)
+Step read_item(ByteSource& file, uint64_t items_end, uint64_t& position, TagSet& tags)
 {
     std::span<const uint8_t> header;
-    if (region.end - position < kItemHeaderSize)
+    if (items_end - position < kItemHeaderSize)
         return Step::stop;
     if (source_bytes(file, position, kItemHeaderSize, header) != 0)
         return Step::fail;
     const uint32_t value_size = get_le32(header.data());
     const uint32_t flags = get_le32(header.data() + 4);
     std::string key;
-    if (const Step step = read_key(file, position + kItemHeaderSize, region.end, key); step != Step::next)
+    if (const Step step = read_key(file, position + kItemHeaderSize, items_end, key); step != Step::next)
         return step;
     const uint64_t value_offset = position + kItemHeaderSize + key.size() + 1;
-    if (value_size > region.end - value_offset)
+    if (value_size > items_end - value_offset)
         return Step::stop;
     position = value_offset + value_size;
     if (key.empty() && value_size == 0 && flags == 0)
@@ -104,11 +100,11 @@ Step read_item(ByteSource& file, const Region& region, uint64_t& position, TagSe
 // of the run is passed over at once rather than item by item. The run is
 // looked for in the bytes the source already holds, and only past them is
 // more fetched, so that short runs between other items read nothing twice.
-Step skip_empty_items(ByteSource& file, const Region& region, uint64_t& position, uint32_t& left)
+Step skip_empty_items(ByteSource& file, uint64_t items_end, uint64_t& position, uint32_t& left)
 {
     std::span<const uint8_t> bytes;
-    while (left > 0 && region.end - position >= kEmptyItemSize) {
-        const auto most = static_cast<size_t>(std::min(kReadStep, region.end - position));
+    while (left > 0 && items_end - position >= kEmptyItemSize) {
+        const auto most = static_cast<size_t>(std::min(kReadStep, items_end - position));
         if (source_bytes_ahead(file, position, kEmptyItemSize, most, bytes) != 0)
             return Step::fail;
         const size_t zeros = static_cast<size_t>(
@@ -146,13 +142,14 @@ int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags)
         return found == FooterResult::absent ? 0 : -1;
     if (footer.tag_size > end)
         return -1;
-    const Region region{end - kApeFooterSize};
+    // The items end where the footer begins.
+    const uint64_t items_end = end - kApeFooterSize;
     uint64_t position = end - footer.tag_size;
-    for (uint32_t left = footer.item_count; left > 0 && position < region.end;) {
-        Step step = read_item(file, region, position, tags);
+    for (uint32_t left = footer.item_count; left > 0 && position < items_end;) {
+        Step step = read_item(file, items_end, position, tags);
         --left;
         if (step == Step::empty)
-            step = skip_empty_items(file, region, position, left);
+            step = skip_empty_items(file, items_end, position, left);
         if (step == Step::fail)
             return -1;
         if (step == Step::stop)

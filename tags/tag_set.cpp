@@ -1,24 +1,16 @@
 #include "tags/tag_set.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "tags/utf8.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
 constexpr size_t kTypicalItemCount = 8;
-
-// Whether two keys are the same but for ASCII letter case.
-bool same_key(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 struct Shortcut {
     std::string_view name;
@@ -33,12 +25,9 @@ constexpr Shortcut kShortcuts[] = {
 };
 
 // A value's text before its first NUL (every value keeps only that), and
-// whether that text is plain ASCII, found in one pass. This and same_key
-// above are plain loops: scanning eight bytes at a time and matching keys
-// as packed words saved about 100 instructions an item (7 of 72 million at
-// 10,000 files, callgrind), which no timing could tell apart on albums of
-// 12 or 25 files, of 10,000, or a library of 1,000 albums
-// (docs/performance.md).
+// whether that text is plain ASCII, found in one pass. This and the match
+// of keys are plain loops: the faster forms measured against them gave no
+// time a user could tell apart (docs/performance.md).
 struct ValueText {
     std::string_view text;
     bool ascii;
@@ -56,7 +45,7 @@ ValueText text_before_nul(const uint8_t* value, size_t length)
 const char** shortcut_for(TagSet& tags, std::string_view key)
 {
     for (const Shortcut& shortcut : kShortcuts)
-        if (same_key(shortcut.name, key))
+        if (equal_ignoring_ascii_case(shortcut.name, key))
             return &(tags.*shortcut.field);
     return nullptr;
 }
@@ -95,7 +84,7 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
 const char* find_tag_value(const TagSet& tags, std::string_view key)
 {
     for (auto item = tags.items.rbegin(); item != tags.items.rend(); ++item)
-        if (same_key(item->key, key))
+        if (equal_ignoring_ascii_case(item->key, key))
             return item->value;
     return nullptr;
 }

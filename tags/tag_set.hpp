@@ -19,7 +19,7 @@ struct TagItem {
 };
 
 struct TagSet {
-    explicit TagSet(TextArena& texts) : items(ArenaAllocator<TagItem>(texts)) {}
+    explicit TagSet(TextArena& texts) noexcept : items(ArenaAllocator<TagItem>(texts)) {}
 
     std::vector<TagItem, ArenaAllocator<TagItem>> items;
     const char* title = nullptr;

@@ -12,24 +12,11 @@ constexpr uint16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// The number of bytes of the UTF-8 sequence that `lead` starts, or 0 where
-// no well-formed sequence starts with it.
-size_t sequence_length(uint8_t lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
 // Whether `tail` is the start of a well-formed sequence, short of its end:
 // completed with the smallest continuation bytes it would be well-formed.
 bool is_unfinished_sequence(std::string_view tail)
 {
-    const size_t length = sequence_length(static_cast<uint8_t>(tail.front()));
+    const size_t length = utf8_sequence_length(static_cast<uint8_t>(tail.front()));
     if (length <= tail.size())
         return false;
     if (tail.size() == 1)

@@ -33,30 +33,22 @@ int32_t next_character(std::string_view bytes, size_t& i, bool surrogates)
 {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
     const uint8_t lead = byte(i);
-    if (lead < 0x80) {
+    const size_t length = utf8_sequence_length(lead);
+    if (length == 1) {
         ++i;
         return lead;
     }
-    size_t length = 0;
-    uint32_t character = 0;
-    uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, character = lead & 0x1Fu, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, character = lead & 0x0Fu, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, character = lead & 0x07u, least = 0x10000;
-    } else {
+    // The least character each length may hold: anything less is overlong.
+    constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length == 0 || bytes.size() - i < length)
         return -1;
-    }
-    if (bytes.size() - i < length)
-        return -1;
+    uint32_t character = lead & (0x7Fu >> length);
     for (size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80)
             return -1;
         character = character << 6 | (byte(i + k) & 0x3Fu);
     }
-    if (character < least || character > 0x10FFFF || (is_surrogate(character) && !surrogates))
+    if (character < kLeast[length] || character > 0x10FFFF || (is_surrogate(character) && !surrogates))
         return -1;
     i += length;
     return static_cast<int32_t>(character);

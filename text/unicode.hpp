@@ -25,6 +25,16 @@ enum class LoneSurrogates {
 // Appends the `count` units as UTF-8, stopping at a NUL unit.
 void append_utf8(const uint16_t* units, size_t count, LoneSurrogates lone, std::string& out);
 
+// The number of bytes of the UTF-8 sequence that `lead` starts: 1 for
+// ASCII, 2 to 4 for the lead byte of a longer one, and 0 where no
+// well-formed sequence starts with it (a continuation byte, 0xC0, 0xC1,
+// 0xF5 and above).
+constexpr size_t utf8_sequence_length(uint8_t lead)
+{
+    return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
 // Whether `bytes` is well-formed UTF-8 as Unicode defines it: no overlong
 // form, no surrogate, nothing beyond U+10FFFF, no sequence cut short.
 bool is_well_formed_utf8(std::string_view bytes);

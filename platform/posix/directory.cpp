@@ -1,4 +1,4 @@
-// Directory search on POSIX systems: one pass over the current directory.
+// Directory search on POSIX systems: one pass over the folder.
 // Hidden means a name that starts with a dot.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,31 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "platform/platform.hpp"
 #include "platform/posix/at.hpp"
+#include "text/ascii.hpp"
 
 namespace {
-
-unsigned char ascii_lower(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-bool ends_with_ignoring_case(const char* name, const char* suffix)
-{
-    const size_t length = std::strlen(name);
-    const size_t suffix_length = std::strlen(suffix);
-    if (length < suffix_length)
-        return false;
-    const char* tail = name + length - suffix_length;
-    for (size_t i = 0; i < suffix_length; ++i)
-        if (ascii_lower(tail[i]) != ascii_lower(suffix[i]))
-            return false;
-    return true;
-}
 
 // Names sort without regard to ASCII case, ties by bytes: a stable order,
 // close to what a case-insensitive file system lists.
@@ -39,7 +21,8 @@ bool name_before(const FoundEntry& a, const FoundEntry& b)
     const std::string_view x = a.name, y = b.name;
     const size_t common = std::min(x.size(), y.size());
     for (size_t i = 0; i < common; ++i) {
-        const unsigned char cx = ascii_lower(x[i]), cy = ascii_lower(y[i]);
+        const auto cx = static_cast<unsigned char>(ascii_lower(x[i]));
+        const auto cy = static_cast<unsigned char>(ascii_lower(y[i]));
         if (cx != cy)
             return cx < cy;
     }
@@ -90,7 +73,7 @@ SearchResult search_directory(const Folder& folder, const char* extension, std::
             return SearchResult::failed;
         if (entry == nullptr)
             break;
-        if (!ends_with_ignoring_case(entry->d_name, extension))
+        if (!ends_with_ignoring_ascii_case(entry->d_name, extension))
             continue;
         FoundEntry& item = found.emplace_back();
         item.name = names.copy(entry->d_name);

@@ -222,7 +222,7 @@ int write_temp(SheetFile& sheet, std::string_view bytes)
     return fsync(fd);
 }
 
-int name_sheet(SheetFile& sheet)
+int give_hidden_name(SheetFile& sheet)
 {
     if (!sheet.temp_path.empty())
         return 0;

@@ -52,9 +52,6 @@ Slot g_slots[kMostWorkers + 1];
 constexpr size_t kWorkerStack = 1024 * 1024;
 std::atomic<bool> g_stopping{false};
 thread_local unsigned t_slot = 0;
-// What hold_stops found, put back by release_stops: workers keep stop
-// signals blocked for good.
-thread_local sigset_t t_held_from;
 
 // The signals that stop a run: those above, and the real-time signals,
 // which end a run by default too.
@@ -120,10 +117,12 @@ void use_stop_slot(unsigned slot)
     t_slot = slot;
 }
 
-void hold_stops()
+// What a thread had before is put back as it was: workers keep stop
+// signals blocked for good.
+void hold_stops(StopMask& previous)
 {
     const sigset_t set = stop_signals();
-    pthread_sigmask(SIG_BLOCK, &set, &t_held_from);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
     Slot& slot = g_slots[t_slot];
     slot.busy.store(true);
     // The handler sets g_stopping before it looks at the slots, and this
@@ -136,19 +135,18 @@ void hold_stops()
     }
 }
 
-void release_stops()
+void release_stops(const StopMask& previous)
 {
     g_slots[t_slot].busy.store(false);
-    pthread_sigmask(SIG_SETMASK, &t_held_from, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void prepare_worker_start(bool starting)
+void prepare_worker_start(bool starting, StopMask& previous)
 {
     // New threads start with the mask of the thread that makes them. A
     // sheet that outgrows the file size limit sends SIGXFSZ to the thread
     // that writes it, and nowhere else: a worker takes that one itself, so
     // that it ends the run as it ends a run of one album.
-    static sigset_t previous;
     if (!starting) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return;
@@ -160,9 +158,9 @@ void prepare_worker_start(bool starting)
     // Address space, which a memory limit (ulimit -v) counts: a worker's
     // deepest call needs some 100 KiB of stack, not the 8 MiB of the stack
     // limit, and the allocator's arenas reserve 64 MiB each, one per busy
-    // thread up to eight per processor. Two arenas cost no time that the
-    // local 10,000-album library shows (1.92 s against 1.81 s with eight),
-    // and with them a run under `ulimit -v 200000` writes what one with
+    // thread up to eight per processor. Two arenas cost some 6% on the
+    // local 10,000-album library (1.92 s against 1.81 s with eight), and
+    // with them a run under `ulimit -v 200000` writes what one with
     // `--jobs=1` writes.
     mallopt(M_ARENA_MAX, 2);
     pthread_attr_t attributes;

@@ -12,9 +12,9 @@
 #include <clocale>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "platform/platform.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -135,9 +135,9 @@ void init_platform()
 {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
-    if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0)
+    if (equal_ignoring_ascii_case(codeset, "UTF-8") || equal_ignoring_ascii_case(codeset, "utf8"))
         g_locale = LocaleSet::utf8;
-    else if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || strcasecmp(codeset, "ASCII") == 0)
+    else if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || equal_ignoring_ascii_case(codeset, "ASCII"))
         g_locale = LocaleSet::ascii;
     else
         g_locale = LocaleSet::other;

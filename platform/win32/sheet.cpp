@@ -131,7 +131,7 @@ int write_temp(SheetFile& sheet, std::string_view bytes)
     return FlushFileBuffers(handle_of(sheet)) ? 0 : -1;
 }
 
-int name_sheet(SheetFile& sheet)
+int give_hidden_name(SheetFile& sheet)
 {
     // The first name goes with the handle.
     return claim_temp_name(sheet, ".tmp", [&](const std::string& link) {

@@ -53,17 +53,17 @@ void use_stop_slot(unsigned slot)
     t_slot = slot;
 }
 
-void hold_stops()
+void hold_stops(StopMask&)
 {
     AcquireSRWLockShared(&g_lock);
 }
 
-void release_stops()
+void release_stops(const StopMask&)
 {
     ReleaseSRWLockShared(&g_lock);
 }
 
-void prepare_worker_start(bool)
+void prepare_worker_start(bool, StopMask&)
 {
     // The console handler runs on a thread of the system's own.
 }

@@ -41,7 +41,7 @@ void convert_to_charset(std::string_view text, SheetCharset charset, std::string
         return;
     }
     // The conversion writes "??" for a surrogate pair; a character beyond
-    // the 16-bit range has always been one "?" here.
+    // the 16-bit range is one "?", as on POSIX.
     const std::wstring wide = one_unit_per_character(units.data(), units.size());
     const int count = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);

@@ -4,6 +4,9 @@
 // was. What the finished file looks like (modes, line ends,
 // attributes) differs by system and is tested beside each system's layer.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/scratch_directory.hpp"
+#include "platform/sheet_steps.hpp"
 
 namespace {
 
@@ -118,5 +122,42 @@ TEST_F(Sheet, FailedCommitRemovesTheTemporaryFile)
     EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
     EXPECT_TRUE(fs::is_directory("album.cue"));
 }
+
+#ifndef _WIN32
+// A held scope blocks the stop signals for its thread and puts back the
+// mask it found, whatever that was: here one that already blocks SIGUSR2.
+TEST(StopGuard, PutsBackTheMaskItFound)
+{
+    sigset_t usr2, before, held, after;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr2, &before), 0);
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    {
+        const StopGuard guard;
+        pthread_sigmask(SIG_SETMASK, nullptr, &held);
+    }
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        EXPECT_EQ(sigismember(&held, signal_number), 1) << signal_number;
+    for (int signal_number = 1; signal_number < SIGRTMIN; ++signal_number)
+        EXPECT_EQ(sigismember(&after, signal_number), sigismember(&before, signal_number)) << signal_number;
+}
+#endif
+
+#ifndef NDEBUG
+// An inner scope would let stops through while the outer one still counts
+// on them held back.
+TEST(StopGuardDeathTest, ScopesNeverNest)
+{
+    EXPECT_DEATH(
+        {
+            const StopGuard outer;
+            const StopGuard inner;
+        },
+        "");
+}
+#endif
 
 }  // namespace

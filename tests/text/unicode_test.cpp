@@ -37,6 +37,29 @@ TEST(Unicode, WellFormedUtf8IsWhatUnicodeAllows)
     }
 }
 
+TEST(Unicode, SequenceLengthComesFromTheLeadByteAlone)
+{
+    // Every byte, by the ranges Unicode's table of well-formed sequences
+    // gives: the lead bytes of two, three and four bytes, and those that
+    // start none (continuation bytes, the overlong 0xC0 and 0xC1, and
+    // what would lead beyond U+10FFFF).
+    for (unsigned lead = 0; lead < 256; ++lead) {
+        const size_t expected = lead < 0x80 ? 1
+                              : lead < 0xC2 ? 0
+                              : lead < 0xE0 ? 2
+                              : lead < 0xF0 ? 3
+                              : lead < 0xF5 ? 4
+                                            : 0;
+        EXPECT_EQ(utf8_sequence_length(static_cast<uint8_t>(lead)), expected) << lead;
+    }
+    // And a lead byte's length is what the decoder takes.
+    for (const std::string character : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5"}) {
+        size_t i = 0;
+        EXPECT_GE(next_utf8_character(character, i), 0);
+        EXPECT_EQ(i, utf8_sequence_length(static_cast<uint8_t>(character[0])));
+    }
+}
+
 TEST(Unicode, UnitsGoToUtf8AndBack)
 {
     struct Case {
