@@ -233,9 +233,11 @@ int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions
         walk.start = start.folder.path;
         walk.pending.push_back(&start);
         Workers workers;
-        start_workers(workers, jobs, [&walk] { work(walk); });
         {
+            // The workers wait for what the handles allow: one that went
+            // first would let go of every folder it finished with.
             const std::lock_guard<std::mutex> guard(walk.lock);
+            start_workers(workers, jobs, [&walk] { work(walk); });
             walk.most_kept = folders_to_keep(static_cast<unsigned>(std::max<size_t>(1, workers.threads.size())));
         }
         // Where no thread could be started, the main one walks alone first.

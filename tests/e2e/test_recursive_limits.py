@@ -6,9 +6,12 @@ a run inside each album works, a library of any depth or size gets every
 sheet, and running out of memory is never blamed on a file or a folder."""
 import os
 import resource
+import subprocess
+import time
 import unittest
 
-from harness import BIN, ape_tag, mpc, populate, run, scratch, track_file
+from harness import (BIN, TIMEOUT, ape_tag, mpc, populate, run, scratch,
+                     track_file)
 from platforms import NAME
 
 # 120 albums of three tracks under twelve artists, every tenth one broken.
@@ -146,6 +149,36 @@ class LimitTest(unittest.TestCase):
                 d, [(f"address space, limit {n}", (), setup)
                     for n, setup in enumerate(limits)])
             self.assertEqual(len(unlimited.lines), 120)
+
+    def test_a_rename_under_an_ordinary_limit(self):
+        # 1,024 open files leave the pool room for every folder of this
+        # chain of 30 levels: the walk holds them all until their
+        # subfolders are open, so that a folder above it renamed while the
+        # run is below does not matter (the tracks' 1 MiB tags make the run
+        # last long enough to be caught below).
+        layout = {f"{'d/' * level}{side}/{track}.mpc": mpc(ape_tag(
+            [("Title", side), ("Track", str(track)),
+             ("Comment", "c" * (1 << 20))]))
+            for level in range(30) for side in "abc" for track in (1, 2)}
+        with scratch() as d:
+            populate(d, layout)
+            run_ = subprocess.Popen(
+                [BIN, "--recursive", "--jobs=2", "album.cue"], cwd=d,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                preexec_fn=limited(resource.RLIMIT_NOFILE, 1024))
+            below = d.joinpath(*["d"] * 8, "a", "album.cue")
+            deadline = time.monotonic() + TIMEOUT
+            while not below.exists() and run_.poll() is None and \
+                    time.monotonic() < deadline:
+                time.sleep(0.005)
+            above = d.joinpath(*["d"] * 5)
+            os.rename(above, above.with_name("x"))
+            out, err = run_.communicate(timeout=TIMEOUT)
+            self.assertEqual(err, b"")
+            lines = out.decode().splitlines()
+            self.assertEqual((run_.returncode, len(lines)), (0, 90))
+            self.assertTrue(all(line.endswith(": Done.") for line in lines),
+                            lines)
 
 if __name__ == "__main__":
     unittest.main()
