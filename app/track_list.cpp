@@ -127,7 +127,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     // missed held the last track numbers; one that cannot be made at all
     // says nothing of what the directory holds.
     if (search == SearchResult::failed || search == SearchResult::unreadable)
-        return fail_with(messages, "Failed to read the directory.\n", list);
+        return fail_with(messages, out_of_memory() ? nullptr : "Failed to read the directory.\n", list);
     try {
         list.entries.reserve(found.size());
     } catch (...) {

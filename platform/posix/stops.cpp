@@ -49,7 +49,12 @@ struct Slot {
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 Slot g_slots[kMostWorkers + 1];
-constexpr size_t kWorkerStack = 1024 * 1024;
+constexpr size_t kWorkerStack = 1024 * 1024, kLeastWorkerStack = 256 * 1024;
+// Blocks from this size up are mapped on their own, and unmapped when
+// freed, under a memory limit: else the allocator raises the size as big
+// blocks are freed, and serves the next from a heap that gives no address
+// space back.
+constexpr int kMapped = 128 * 1024;
 std::atomic<bool> g_stopping{false};
 thread_local unsigned t_slot = 0;
 // What hold_stops found, put back by release_stops: workers keep stop
@@ -159,15 +164,23 @@ void prepare_worker_start(bool starting)
 #ifdef __GLIBC__
     // Address space, which a memory limit (ulimit -v) counts: a worker's
     // deepest call needs some 100 KiB of stack, not the 8 MiB of the stack
-    // limit, and the allocator's arenas reserve 64 MiB each, one per busy
+    // limit (under a tight memory limit it gets a sixteenth of the limit,
+    // down to 256 KiB, so that one worker leaves an album what a run
+    // inside it has), and the allocator's arenas reserve 64 MiB each, one per busy
     // thread up to eight per processor. Two arenas cost no time that the
     // local 10,000-album library shows (1.92 s against 1.81 s with eight),
     // and with them a run under `ulimit -v 200000` writes what one with
-    // `--jobs=1` writes.
-    mallopt(M_ARENA_MAX, 2);
+    // `--jobs=1` writes. Under such a limit one arena: what a thread freed
+    // in its own would stay out of reach of the album tried alone.
+    struct rlimit space;
+    const bool limited = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY;
+    mallopt(M_ARENA_MAX, limited ? 1 : 2);
+    if (limited)
+        mallopt(M_MMAP_THRESHOLD, kMapped);
     pthread_attr_t attributes;
     if (pthread_getattr_default_np(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, kWorkerStack);
+        pthread_attr_setstacksize(&attributes, limited ? std::clamp<size_t>(space.rlim_cur / 16, kLeastWorkerStack, kWorkerStack)
+                                                        : kWorkerStack);
         pthread_setattr_default_np(&attributes);
         pthread_attr_destroy(&attributes);
     }
@@ -203,6 +216,13 @@ unsigned workers_the_system_allows(unsigned wanted)
         return wanted;
     return limit.rlim_cur > kBase + kKept + kPerWorker ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
                                                       : 1;
+}
+
+void release_free_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 size_t folders_to_keep(unsigned workers)
