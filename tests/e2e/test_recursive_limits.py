@@ -192,9 +192,9 @@ class LimitTest(unittest.TestCase):
         big = {f"a{a}/{t}.mpc": mpc(ape_tag(
             [("Track", str(t)), ("Title", "x" * (4 << 20)), ("Album", "Big"),
              ("Artist", "A"), ("Comment", "c" * (4 << 20))]))
-            for a in range(6) for t in (1, 2)}
+            for a in range(12) for t in (1, 2)}
         self.assert_each_album_room([("big tags", big, (60_000,),
-                                      [(), (), ()])])
+                                      [(), ()])])
 
     def test_a_rename_under_an_ordinary_limit(self):
         # 1,024 open files leave the pool room for every folder of this
