@@ -49,7 +49,7 @@ struct Slot {
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 Slot g_slots[kMostWorkers + 1];
-constexpr size_t kWorkerStack = 1024 * 1024, kLeastWorkerStack = 256 * 1024;
+constexpr size_t kWorkerStack = 1024 * 1024;
 // Blocks from this size up are mapped on their own, and unmapped when
 // freed, under a memory limit: else the allocator raises the size as big
 // blocks are freed, and serves the next from a heap that gives no address
@@ -164,9 +164,7 @@ void prepare_worker_start(bool starting)
 #ifdef __GLIBC__
     // Address space, which a memory limit (ulimit -v) counts: a worker's
     // deepest call needs some 100 KiB of stack, not the 8 MiB of the stack
-    // limit (under a tight memory limit it gets a sixteenth of the limit,
-    // down to 256 KiB, so that one worker leaves an album what a run
-    // inside it has), and the allocator's arenas reserve 64 MiB each, one per busy
+    // limit, and the allocator's arenas reserve 64 MiB each, one per busy
     // thread up to eight per processor. Two arenas cost no time that the
     // local 10,000-album library shows (1.92 s against 1.81 s with eight),
     // and with them a run under `ulimit -v 200000` writes what one with
@@ -179,8 +177,7 @@ void prepare_worker_start(bool starting)
         mallopt(M_MMAP_THRESHOLD, kMapped);
     pthread_attr_t attributes;
     if (pthread_getattr_default_np(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, limited ? std::clamp<size_t>(space.rlim_cur / 16, kLeastWorkerStack, kWorkerStack)
-                                                        : kWorkerStack);
+        pthread_attr_setstacksize(&attributes, kWorkerStack);
         pthread_setattr_default_np(&attributes);
         pthread_attr_destroy(&attributes);
     }
@@ -201,9 +198,11 @@ unsigned workers_the_system_allows(unsigned wanted)
     struct rlimit limit;
     // Address space, which a memory limit (ulimit -v) counts: the stacks of
     // the workers take at most an eighth of it, so that an album that ran
-    // out of memory in a busy pool finds room when it is tried alone.
+    // out of memory in a busy pool finds room when it is tried alone. Where
+    // not even one fits, none is started: the main thread walks alone,
+    // with the room a run inside one album has.
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        wanted = std::max<unsigned>(1, std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack));
+        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack);
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return wanted;
     const rlim_t needed = kBase + kKept + kPerWorker * wanted;
@@ -214,8 +213,9 @@ unsigned workers_the_system_allows(unsigned wanted)
     }
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
         return wanted;
-    return limit.rlim_cur > kBase + kKept + kPerWorker ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
-                                                      : 1;
+    return std::min<unsigned>(wanted, limit.rlim_cur > kBase + kKept + kPerWorker
+                                          ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
+                                          : 1);
 }
 
 void release_free_memory()
