@@ -43,6 +43,16 @@ struct Attempt {
     std::vector<std::string> names;   // of the subdirectories
 };
 
+// A folder that could not be opened or listed: for want of memory, as a
+// run inside it says, or for good.
+void print_unreadable(Messages& messages)
+{
+    if (out_of_memory())
+        print_out_of_memory(messages);
+    else
+        print_message(messages, "Failed to read the directory.\n");
+}
+
 // The album in the node's folder, if it holds one, and the subdirectories.
 // A folder says "Failed to read the directory." once at most, and not
 // after its album failed (its permissions changed, say): one line, as a
@@ -52,7 +62,7 @@ int handle_folder(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
     if (node.parent != nullptr && node.folder.handle == -1 &&
         open_node(walk, node, attempt.counted, attempt.short_of_resources) != 0) {
         name_node(walk, node, messages);
-        print_message(messages, "Failed to read the directory.\n");
+        print_unreadable(messages);
         return -1;
     }
     int status = 0;
@@ -68,7 +78,7 @@ int handle_folder(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
         if (status == 0) {
             if (messages.prefix.empty())
                 name_node(walk, node, messages);
-            print_message(messages, "Failed to read the directory.\n");
+            print_unreadable(messages);
         }
         status = -1;
     }
@@ -88,12 +98,23 @@ void try_node(Walk& walk, Node& node, Attempt& attempt)
         attempt.status = -1;
         attempt.short_of_resources = true;
         attempt.names.clear();
-        try {
-            attempt.said.clear();
-            name_node(walk, node, messages);
-            print_out_of_memory(messages);
-        } catch (const std::bad_alloc&) {
-        }
+        attempt.said.clear();
+    }
+}
+
+// A failure with nothing said ran out of memory on the way: the folder
+// says so, now that the attempt's memory is free, or else when it is
+// printed (see print_in_order); never nothing.
+void say_out_of_memory(Walk& walk, Node& node, Attempt& attempt)
+{
+    if (attempt.status == 0 || !attempt.said.empty())
+        return;
+    try {
+        Messages messages{deliver, &attempt.said, ""};
+        name_node(walk, node, messages);
+        print_out_of_memory(messages);
+    } catch (const std::bad_alloc&) {
+        attempt.said.clear();
     }
 }
 
@@ -109,6 +130,7 @@ void wait_to_be_alone(Walk& walk)
     --walk.waiting;
     ++walk.busy;
     walk.alone = true;
+    release_free_memory();
 }
 
 // One directory, from taking it to handing its children to the workers. A
@@ -135,6 +157,7 @@ void work_on(Walk& walk, Node& node)
             children.clear();
             attempt.status = -1;
             attempt.short_of_resources = true;
+            attempt.said.clear();
         }
         if (attempt.status == 0 || !attempt.short_of_resources || alone)
             break;
@@ -142,11 +165,14 @@ void work_on(Walk& walk, Node& node)
         wait_to_be_alone(walk);
         alone = true;
     }
+    say_out_of_memory(walk, node, attempt);
     const std::lock_guard<std::mutex> guard(walk.lock);
     walk.alone = walk.alone && !alone;
     walk.status |= attempt.status;
+    walk.ran_short = walk.ran_short || (attempt.status != 0 && attempt.short_of_resources);
     walk.albums += attempt.album ? 1 : 0;
     node.said = std::move(attempt.said);
+    node.unsaid = attempt.status != 0 && node.said.empty();
     if (!attempt.counted) {
         --node.parent->unopened;
         let_go_if_done(walk, *node.parent);
@@ -206,6 +232,17 @@ Node* next_after(Node* node)
     return nullptr;
 }
 
+// The line of a folder whose worker had no memory left to say why it
+// failed; without memory for its name either, the line stands alone.
+void print_unsaid(const Node& node)
+{
+    try {
+        print_out_of_memory(Messages{nullptr, nullptr, shown_name(relative_path(node)) + ": "});
+    } catch (const std::bad_alloc&) {
+        print_text("Memory allocation failed.\n");
+    }
+}
+
 // Prints every node's messages in the walk's order, each as soon as it is
 // said and all before it are printed.
 void print_in_order(Walk& walk, Node& start)
@@ -220,6 +257,8 @@ void print_in_order(Walk& walk, Node& start)
         node->printed = node->said.size();
         if (!node->finished)
             continue;
+        if (node->unsaid)
+            print_unsaid(*node);
         node = node->next_child < node->children.size() ? node->children[node->next_child++].get() : next_after(node);
     }
 }
@@ -236,9 +275,11 @@ int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions
         walk.start = start.folder.path;
         walk.pending.push_back(&start);
         Workers workers;
-        start_workers(workers, jobs, [&walk] { work(walk); });
         {
+            // The workers wait for what the handles allow: one that went
+            // first would let go of every folder it finished with.
             const std::lock_guard<std::mutex> guard(walk.lock);
+            start_workers(workers, jobs, [&walk] { work(walk); });
             walk.most_kept = folders_to_keep(static_cast<unsigned>(std::max<size_t>(1, workers.threads.size())));
         }
         // Where no thread could be started, the main one walks alone first.
@@ -246,8 +287,11 @@ int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions
             work(walk);
         print_in_order(walk, start);
     }
+    // A folder that ran short may have held albums: the run failed, but
+    // did not find that there were none.
     if (walk.albums == 0) {
-        print_message(Messages{}, "No albums found.\n");
+        if (!walk.ran_short)
+            print_message(Messages{}, "No albums found.\n");
         return -1;
     }
     return walk.status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
 #include <span>
 #include <type_traits>
 
@@ -108,8 +109,14 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
     // A listing that broke off would pass for a whole album if the files it
     // missed held the last track numbers; one that cannot be made at all
     // says nothing of what the directory holds.
-    if (search == SearchResult::failed || search == SearchResult::unreadable)
-        return fail_with(messages, "Failed to read the directory.\n", list);
+    if (search == SearchResult::failed || search == SearchResult::unreadable) {
+        // A listing the system could not make for want of memory is memory
+        // that ran out, which says nothing of the directory either.
+        if (out_of_memory())
+            throw std::bad_alloc();
+        return fail_with(messages, "Failed to read the directory.
+", list);
+    }
     list.entries.reserve(found.size());
     for (const FoundEntry& entry : found) {
         if (!is_track_file(entry))

@@ -32,6 +32,7 @@ struct Node {
     size_t unopened = 0;  // children that have yet to open their folder
     size_t users = 0;     // children opening a folder through this one now
     std::string said;     // its messages, once its work is done
+    bool unsaid = false;  // failed with no memory left to say so
     size_t printed = 0;   // of `said`
     bool finished = false;  // its work done and its children known
     std::vector<std::unique_ptr<Node>> children;
@@ -53,6 +54,7 @@ struct Walk {
     size_t kept = 0;             // finished folders kept open for children
     size_t most_kept = 0;        // what the system's handles leave for them
     size_t albums = 0;
+    bool ran_short = false;  // a folder failed for want of memory or handles
     int status = 0;
 };
 

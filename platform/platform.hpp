@@ -74,10 +74,18 @@ extern const char kPathSeparator;
 // was asked: a call that may work once fewer are in use.
 bool short_of_resources();
 
+// Whether that call failed for want of memory alone, which a run reports as
+// such, never as a folder that cannot be read.
+bool out_of_memory();
+
 // How many folders a walk with `workers` threads may keep open besides
 // those the threads work in: what the system's limit on handles leaves
 // (on POSIX the limit on open files), as a walk sizes it.
 size_t folders_to_keep(unsigned workers);
+
+// Gives the memory freed by every thread back to the system, so that what
+// is tried alone after a busy pool ran short finds the room it has alone.
+void release_free_memory();
 
 // ---- Directory search -------------------------------------------------------
 

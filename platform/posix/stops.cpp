@@ -50,6 +50,11 @@ static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>
 
 Slot g_slots[kMostWorkers + 1];
 constexpr size_t kWorkerStack = 1024 * 1024;
+// Blocks from this size up are mapped on their own, and unmapped when
+// freed, under a memory limit: else the allocator raises the size as big
+// blocks are freed, and serves the next from a heap that gives no address
+// space back.
+constexpr int kMapped = 128 * 1024;
 std::atomic<bool> g_stopping{false};
 thread_local unsigned t_slot = 0;
 
@@ -161,8 +166,13 @@ void prepare_worker_start(bool starting, StopMask& previous)
     // thread up to eight per processor. Two arenas cost some 6% on the
     // local 10,000-album library (1.92 s against 1.81 s with eight), and
     // with them a run under `ulimit -v 200000` writes what one with
-    // `--jobs=1` writes.
-    mallopt(M_ARENA_MAX, 2);
+    // `--jobs=1` writes. Under such a limit one arena: what a thread freed
+    // in its own would stay out of reach of the album tried alone.
+    struct rlimit space;
+    const bool limited = getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY;
+    mallopt(M_ARENA_MAX, limited ? 1 : 2);
+    if (limited)
+        mallopt(M_MMAP_THRESHOLD, kMapped);
     pthread_attr_t attributes;
     if (pthread_getattr_default_np(&attributes) == 0) {
         pthread_attr_setstacksize(&attributes, kWorkerStack);
@@ -186,9 +196,11 @@ unsigned workers_the_system_allows(unsigned wanted)
     struct rlimit limit;
     // Address space, which a memory limit (ulimit -v) counts: the stacks of
     // the workers take at most an eighth of it, so that an album that ran
-    // out of memory in a busy pool finds room when it is tried alone.
+    // out of memory in a busy pool finds room when it is tried alone. Where
+    // not even one fits, none is started: the main thread walks alone,
+    // with the room a run inside one album has.
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        wanted = std::max<unsigned>(1, std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack));
+        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack);
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return wanted;
     const rlim_t needed = kBase + kKept + kPerWorker * wanted;
@@ -199,8 +211,16 @@ unsigned workers_the_system_allows(unsigned wanted)
     }
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
         return wanted;
-    return limit.rlim_cur > kBase + kKept + kPerWorker ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
-                                                      : 1;
+    return std::min<unsigned>(wanted, limit.rlim_cur > kBase + kKept + kPerWorker
+                                          ? static_cast<unsigned>((limit.rlim_cur - kBase - kKept) / kPerWorker)
+                                          : 1);
+}
+
+void release_free_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 size_t folders_to_keep(unsigned workers)

@@ -109,6 +109,11 @@ bool short_of_resources()
     return errno == EMFILE || errno == ENFILE || errno == ENOMEM;
 }
 
+bool out_of_memory()
+{
+    return errno == ENOMEM;
+}
+
 std::string current_directory()
 {
     std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);

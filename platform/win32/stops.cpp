@@ -73,6 +73,11 @@ unsigned workers_the_system_allows(unsigned wanted)
     return wanted;
 }
 
+void release_free_memory()
+{
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 size_t folders_to_keep(unsigned)
 {
     return SIZE_MAX;  // handles are bounded by memory alone

@@ -105,6 +105,12 @@ bool short_of_resources()
     return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
 }
 
+bool out_of_memory()
+{
+    const DWORD error = GetLastError();
+    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+}
+
 std::string current_directory()
 {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);

@@ -6,9 +6,12 @@ a run inside each album works, a library of any depth or size gets every
 sheet, and running out of memory is never blamed on a file or a folder."""
 import os
 import resource
+import subprocess
+import time
 import unittest
 
-from harness import BIN, ape_tag, mpc, populate, run, scratch, track_file
+from harness import (BIN, TIMEOUT, ape_tag, mpc, populate, run, scratch,
+                     track_file)
 from platforms import NAME
 
 # 120 albums of three tracks under twelve artists, every tenth one broken.
@@ -146,6 +149,82 @@ class LimitTest(unittest.TestCase):
                 d, [(f"address space, limit {n}", (), setup)
                     for n, setup in enumerate(limits)])
             self.assertEqual(len(unlimited.lines), 120)
+
+    def assert_each_album_room(self, cases):
+        """Each (label, layout, limits, runs) of `cases`: under each limit
+        a run inside the last album works, and each walk of `runs` prints
+        what the unlimited run with one album at a time printed."""
+        if sanitized():
+            self.skipTest("sanitizers reserve more address space than the "
+                          "limit leaves")
+        for label, layout, limits, runs in cases:
+            with scratch() as d:
+                populate(d, layout)
+                for kb in limits:
+                    setup = limited(resource.RLIMIT_AS, kb * 1024)
+                    inside = run(d / sorted(layout)[-1].rsplit("/", 1)[0],
+                                 "album.cue", setup=setup)
+                    self.assertEqual(inside.lines, ["Done."], (label, kb))
+                    self.assert_as_unlimited(
+                        d, [(f"{label}, limit {kb}, {args}", args, setup)
+                            for args in runs])
+
+    def test_memory_of_the_walk_beside_each_album(self):
+        # The walk's own bookkeeping (a wide listing, a deep chain, the
+        # worker's stack) must leave each album, tried alone, the room a
+        # run inside it has: 400 folders side by side, 45 levels of two
+        # albums. Running short is never "No albums found." nor a folder
+        # that cannot be read, and no folder goes without a line.
+        wide = {f"a{a:03}/{t} t.mpc": track_file(
+            title="T", album=f"W{a}", artist="A", track=str(t))
+            for a in range(400) for t in (1, 2)}
+        deep = {f"{'d/' * level}{side}/{t}.mpc": track_file(
+            title="T", album=f"A{level}", artist="A", track=str(t))
+            for level in range(45) for side in ("s0", "s1") for t in (1, 2)}
+        self.assert_each_album_room([
+            ("wide", wide, (4_250, 5_000), [()]),
+            ("deep", deep, (4_500, 5_000), [("--jobs=1",), ()])])
+
+    def test_memory_the_pool_freed(self):
+        # Albums whose tags take some 50 MB to read, under a limit a
+        # little above: what the pool's threads freed must be the album's
+        # when it is tried alone.
+        big = {f"a{a}/{t}.mpc": mpc(ape_tag(
+            [("Track", str(t)), ("Title", "x" * (4 << 20)), ("Album", "Big"),
+             ("Artist", "A"), ("Comment", "c" * (4 << 20))]))
+            for a in range(12) for t in (1, 2)}
+        self.assert_each_album_room([("big tags", big, (60_000,),
+                                      [(), ()])])
+
+    def test_a_rename_under_an_ordinary_limit(self):
+        # 1,024 open files leave the pool room for every folder of this
+        # chain of 30 levels: the walk holds them all until their
+        # subfolders are open, so that a folder above it renamed while the
+        # run is below does not matter (the tracks' 1 MiB tags make the run
+        # last long enough to be caught below).
+        layout = {f"{'d/' * level}{side}/{track}.mpc": mpc(ape_tag(
+            [("Title", side), ("Track", str(track)),
+             ("Comment", "c" * (1 << 20))]))
+            for level in range(30) for side in "abc" for track in (1, 2)}
+        with scratch() as d:
+            populate(d, layout)
+            run_ = subprocess.Popen(
+                [BIN, "--recursive", "--jobs=2", "album.cue"], cwd=d,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                preexec_fn=limited(resource.RLIMIT_NOFILE, 1024))
+            below = d.joinpath(*["d"] * 8, "a", "album.cue")
+            deadline = time.monotonic() + TIMEOUT
+            while not below.exists() and run_.poll() is None and \
+                    time.monotonic() < deadline:
+                time.sleep(0.005)
+            above = d.joinpath(*["d"] * 5)
+            os.rename(above, above.with_name("x"))
+            out, err = run_.communicate(timeout=TIMEOUT)
+            self.assertEqual(err, b"")
+            lines = out.decode().splitlines()
+            self.assertEqual((run_.returncode, len(lines)), (0, 90))
+            self.assertTrue(all(line.endswith(": Done.") for line in lines),
+                            lines)
 
 if __name__ == "__main__":
     unittest.main()
