@@ -114,8 +114,7 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         // that ran out, which says nothing of the directory either.
         if (out_of_memory())
             throw std::bad_alloc();
-        return fail_with(messages, "Failed to read the directory.
-", list);
+        return fail_with(messages, "Failed to read the directory.\n", list);
     }
     list.entries.reserve(found.size());
     for (const FoundEntry& entry : found) {
