@@ -55,6 +55,8 @@ if(VELUMIR_TESTS AND VELUMIR_MAKENSIS AND CMAKE_CROSSCOMPILING_EMULATOR)
                    ${CMAKE_CROSSCOMPILING_EMULATOR} ${package_scratch}/installer
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} --
                    ${VELUMIR_MAKENSIS_COMMAND})
+  # Alone: beside it, runs in the shared Wine prefix have been seen to end
+  # with status 1 and no output while its prefix was made and torn down.
   set_tests_properties(package.win_installer PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VELUMIR_PLATFORM=windows" TIMEOUT 900)
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VELUMIR_PLATFORM=windows" TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
