@@ -30,13 +30,26 @@ cd "$(dirname "$0")"
 # The locales the tests use, built once for the whole run: where
 # VELUMIR_LOCPATH names them (scripts/test: the other suites' own), or else
 # into a scratch directory.
+scratch_locales=
 if [ -z "${VELUMIR_LOCPATH:-}" ]; then
     VELUMIR_LOCPATH=$(mktemp -d)
-    trap 'rm -rf "$VELUMIR_LOCPATH"' EXIT
+    scratch_locales=$VELUMIR_LOCPATH
 fi
 sh ../build_locales.sh "$VELUMIR_LOCPATH"
 export VELUMIR_LOCPATH
-VELUMIR_BIN=$binary \
-VELUMIR_PLATFORM=linux \
-VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect" \
-    /usr/bin/python3 -m unittest -v $(ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//')
+export VELUMIR_BIN="$binary" VELUMIR_PLATFORM=linux
+export VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
+# One test module per process, as many at once as there are cores (as ctest
+# runs them in the other suites): a run under valgrind is bound by one core.
+# Each module's output is kept whole and printed after it ends.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs" ${scratch_locales:+"$scratch_locales"}' EXIT
+ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//' |
+    xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
+        '/usr/bin/python3 -m unittest -v "$1" >"$2/$1.log" 2>&1 && : >"$2/$1.passed"; cat "$2/$1.log"' sh {} "$logs"
+failed=0
+for log in "$logs"/*.log; do
+    module=$(basename "$log" .log)
+    [ -e "$logs/$module.passed" ] || { echo "FAILED: $module" >&2; failed=1; }
+done
+exit $failed
