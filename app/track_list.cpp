@@ -85,7 +85,7 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     ByteSource source;
     // Memory that runs out while the tags are read throws past the message
     // below: it is no fault of the file's.
-    const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, tags) : -1;
+    const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, decode_system_8bit, tags) : -1;
     if (result != 0)
         print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
     return result;

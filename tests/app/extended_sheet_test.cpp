@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tags/tag_bytes.hpp"
+
 namespace {
 
 using Tags = std::map<std::string, std::string>;  // key -> value of one file
@@ -20,7 +22,7 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
         TrackEntry& entry = list.entries.emplace_back(list.texts);
         entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         for (const auto& [key, value] : files[i])
-            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0),
+            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0, fixture::no_8bit_set),
                       0);
     }
 }
