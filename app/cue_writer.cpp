@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/album.hpp"
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
 #include "app/messages.hpp"

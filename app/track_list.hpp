@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/messages.hpp"
+#include "app/album.hpp"
 #include "platform/platform.hpp"
 #include "tags/tag_set.hpp"
 #include "text/text_arena.hpp"
@@ -23,20 +23,6 @@ struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
     SheetCharset charset = SheetCharset::system;  // of the sheet
-};
-
-// How a sheet names its files, whether it must be UTF-8, and whether it
-// carries the extended lines.
-struct SheetOptions {
-    bool full_path = false;
-    bool utf8 = false;
-    bool extended = false;
-};
-
-// Where an album is worked on: its directory, and where its messages go.
-struct Album {
-    const Folder& folder;
-    const Messages& messages;
 };
 
 // Fills `list` with every file of the album's directory matching "*.mpc"
