@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/album.hpp"
+#include "app/album_facts.hpp"
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
 #include "app/messages.hpp"
@@ -33,7 +34,7 @@ bool holds_file(const TrackList& list, const FileId& id)
 struct Writing {
     const Folder& folder;
     bool full_path;
-    const ExtendedSheet* extended;  // null for a plain sheet
+    const AlbumFacts* extended;     // what the extended lines tell; null for a plain sheet
     SheetText block;                // in the sheet's character set
     std::string full;
 };
@@ -116,14 +117,14 @@ int build_sheet_text(const Album& album, const TrackList& list, const SheetOptio
     if (order_album(list, options.extended, album.messages, order, set_discs) != 0)
         return -1;
     const char* performer = album_performer(list);
-    ExtendedSheet extended;
+    AlbumFacts facts;
     const SheetCharset charset = choose_charset(list, album.folder, options);
-    Writing writing{album.folder, options.full_path, options.extended ? &extended : nullptr, {charset, {}, {}}, {}};
+    Writing writing{album.folder, options.full_path, options.extended ? &facts : nullptr, {charset, {}, {}}, {}};
     if (options.extended) {
-        describe_extended(order, set_discs, extended);
-        append_disc_lines(writing.block, extended);
-        if (extended.album_artist != nullptr)
-            performer = extended.album_artist;
+        gather_album_facts(order, facts);
+        append_album_lines(writing.block, facts, set_discs);
+        if (facts.album_artist != nullptr)
+            performer = facts.album_artist;
     }
     if (has_text(performer))
         append_line(writing.block, "PERFORMER \"", performer, "\"\n", Quoted::value);
