@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/album.hpp"
+#include "app/album_facts.hpp"
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
 #include "app/messages.hpp"
@@ -32,10 +34,24 @@ bool holds_file(const TrackList& list, const FileId& id)
 struct Writing {
     const Folder& folder;
     bool full_path;
-    const ExtendedSheet* extended;  // null for a plain sheet
+    const AlbumFacts* extended;     // what the extended lines tell; null for a plain sheet
     SheetText block;                // in the sheet's character set
     std::string full;
 };
+
+// The sheet's character set: UTF-8 when asked, or when the system's set
+// cannot name some file exactly (a sheet that names files that do not
+// exist would be worse than one in UTF-8), else the system's.
+SheetCharset choose_charset(const TrackList& list, const Folder& folder, const SheetOptions& options)
+{
+    if (options.utf8)
+        return SheetCharset::utf8;
+    std::string buffer;
+    for (const TrackEntry& entry : list.entries)
+        if (!name_fits_system_charset(sheet_file_name(entry, folder, options.full_path, buffer)))
+            return SheetCharset::utf8;
+    return SheetCharset::system;
+}
 
 // At least two digits, as "%02u" writes them.
 void append_track_number(std::string& out, unsigned number)
@@ -101,13 +117,14 @@ int build_sheet_text(const Album& album, const TrackList& list, const SheetOptio
     if (order_album(list, options.extended, album.messages, order, set_discs) != 0)
         return -1;
     const char* performer = album_performer(list);
-    ExtendedSheet extended;
-    Writing writing{album.folder, options.full_path, options.extended ? &extended : nullptr, {list.charset, {}, {}}, {}};
+    AlbumFacts facts;
+    const SheetCharset charset = choose_charset(list, album.folder, options);
+    Writing writing{album.folder, options.full_path, options.extended ? &facts : nullptr, {charset, {}, {}}, {}};
     if (options.extended) {
-        describe_extended(order, set_discs, extended);
-        append_disc_lines(writing.block, extended);
-        if (extended.album_artist != nullptr)
-            performer = extended.album_artist;
+        gather_album_facts(order, facts);
+        append_album_lines(writing.block, facts, set_discs);
+        if (facts.album_artist != nullptr)
+            performer = facts.album_artist;
     }
     if (has_text(performer))
         append_line(writing.block, "PERFORMER \"", performer, "\"\n", Quoted::value);
@@ -189,7 +206,7 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     if (sheet_name.pattern == nullptr && begin(album, name.c_str(), sheet) != 0)
         return -1;
     TrackList list;
-    if (collect_tracks(list, album, options) != 0)
+    if (collect_tracks(list, album) != 0)
         return -1;
     std::string text;
     const int result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);

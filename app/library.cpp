@@ -10,6 +10,7 @@
 
 #include "app/cue_writer.hpp"
 #include "app/messages.hpp"
+#include "app/track_list.hpp"
 #include "app/walk_tree.hpp"
 #include "platform/platform.hpp"
 

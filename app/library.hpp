@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/album.hpp"
 #include "app/sheet_name.hpp"
-#include "app/track_list.hpp"
 
 // Walks the tree below the current directory, depth first, each directory
 // before the ones inside it and those sorted by name, entering neither

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "app/disc_set.hpp"
-#include "app/extended_sheet.hpp"
+#include "app/album_facts.hpp"
 #include "app/messages.hpp"
 #include "app/plain_name.hpp"
 #include "app/track_order.hpp"
@@ -23,7 +22,7 @@ std::string_view last_name(std::string_view path)
 // What each field stands for in the album, kept for as long as the
 // fields borrow it.
 struct FieldValues {
-    ExtendedSheet extended;
+    AlbumFacts facts;
     std::string disc;
     std::string folder;
 };
@@ -40,19 +39,18 @@ void gather_fields(const TrackList& list, const Album& album, FieldValues& value
     std::vector<const TrackEntry*> entries;
     for (const TrackEntry& entry : list.entries)
         entries.push_back(&entry);
-    // What every file agrees on, as an extended sheet finds it; the order
-    // of the files does not change it.
-    describe_extended(entries, 0, values.extended);
+    // What every file agrees on, as an extended sheet tells it.
+    gather_album_facts(entries, values.facts);
     const char* artist = album_performer(list);
-    const ExtendedSheet& extended = values.extended;
+    const AlbumFacts& facts = values.facts;
     fields[static_cast<size_t>(NameField::album)] = value_of(album_title(list));
     fields[static_cast<size_t>(NameField::artist)] = value_of(artist);
     fields[static_cast<size_t>(NameField::albumartist)] =
-        value_of(extended.album_artist != nullptr ? extended.album_artist : artist);
-    fields[static_cast<size_t>(NameField::year)] = value_of(extended.date.disc);
-    fields[static_cast<size_t>(NameField::genre)] = value_of(extended.genre.disc);
-    if (extended.disc_number != 0) {
-        values.disc = std::to_string(extended.disc_number);
+        value_of(facts.album_artist != nullptr ? facts.album_artist : artist);
+    fields[static_cast<size_t>(NameField::year)] = value_of(facts.date.shared);
+    fields[static_cast<size_t>(NameField::genre)] = value_of(facts.genre.shared);
+    if (facts.disc_number != 0) {
+        values.disc = std::to_string(facts.disc_number);
         fields[static_cast<size_t>(NameField::disc)] = values.disc;
     }
     const std::string path = album.folder.path.empty() ? current_directory() : album.folder.path;

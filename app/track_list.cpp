@@ -38,17 +38,6 @@ int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource
     return 0;
 }
 
-SheetCharset choose_charset(const TrackList& list, const Folder& folder, const SheetOptions& options)
-{
-    if (options.utf8)
-        return SheetCharset::utf8;
-    std::string buffer;
-    for (const TrackEntry& entry : list.entries)
-        if (!name_fits_system_charset(sheet_file_name(entry, folder, options.full_path, buffer)))
-            return SheetCharset::utf8;
-    return SheetCharset::system;
-}
-
 // What a scan looks for: "*.mpc", or, when nothing matches that, "*.mp+".
 constexpr std::string_view kTrackExtensions[] = {".mpc", ".mp+"};
 
@@ -85,7 +74,7 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     ByteSource source;
     // Memory that runs out while the tags are read throws past the message
     // below: it is no fault of the file's.
-    const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, tags) : -1;
+    const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, decode_system_8bit, tags) : -1;
     if (result != 0)
         print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
     return result;
@@ -98,7 +87,7 @@ std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, 
     return entry.name;
 }
 
-int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options)
+int collect_tracks(TrackList& list, const Album& album)
 {
     free_track_list(list);
     const Messages& messages = album.messages;
@@ -126,7 +115,6 @@ int collect_tracks(TrackList& list, const Album& album, const SheetOptions& opti
         TrackEntry& track = list.entries.emplace_back(list.texts);
         track.name = entry.name.data();
     }
-    list.charset = choose_charset(list, album.folder, options);
     for (TrackEntry& track : list.entries) {
         if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
             free_track_list(list);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/messages.hpp"
+#include "app/album.hpp"
 #include "platform/platform.hpp"
 #include "tags/tag_set.hpp"
 #include "text/text_arena.hpp"
@@ -22,31 +22,13 @@ struct TrackEntry {
 struct TrackList {
     TextArena texts;
     std::vector<TrackEntry> entries;  // room for every file is made at once
-    SheetCharset charset = SheetCharset::system;  // of the sheet
-};
-
-// How a sheet names its files, whether it must be UTF-8, and whether it
-// carries the extended lines.
-struct SheetOptions {
-    bool full_path = false;
-    bool utf8 = false;
-    bool extended = false;
-};
-
-// Where an album is worked on: its directory, and where its messages go.
-struct Album {
-    const Folder& folder;
-    const Messages& messages;
 };
 
 // Fills `list` with every file of the album's directory matching "*.mpc"
 // (or, when nothing matches that, "*.mp+"), hidden entries and directories
-// passed over, reads their tags, and chooses the sheet's character set:
-// UTF-8 when asked, or when the system's set cannot name some file exactly
-// (a sheet that names files that do not exist would be worse than one in
-// UTF-8), else the system's. Returns 0, or -1 after printing why, with the
-// list released; throws std::bad_alloc when memory runs out.
-int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
+// passed over, and reads their tags. Returns 0, or -1 after printing why,
+// with the list released; throws std::bad_alloc when memory runs out.
+int collect_tracks(TrackList& list, const Album& album);
 
 // Whether `folder` holds files that collect_tracks would take (or a listing
 // that breaks off or that the system lacked the resources for, which it

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/album.hpp"
 #include "app/sheet_name.hpp"
-#include "app/track_list.hpp"
 #include "platform/platform.hpp"
 
 // A directory of the library. Nodes make a tree in the walk's order; a

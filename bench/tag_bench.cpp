@@ -102,7 +102,7 @@ void read_tags_of(benchmark::State& state, const Bytes& file)
     for (auto _ : state) {
         TextArena texts;
         TagSet tags(texts);
-        if (read_all_tags(source, tags) != 0)
+        if (read_all_tags(source, decode_system_8bit, tags) != 0)
             state.SkipWithError("read_all_tags failed");
         benchmark::DoNotOptimize(tags.track);
     }
@@ -138,7 +138,7 @@ void decode_text(benchmark::State& state, const std::string& text)
 {
     std::string decoded;
     for (auto _ : state) {
-        decode_tag_text(text, decoded);
+        decode_tag_text(text, decode_system_8bit, decoded);
         benchmark::DoNotOptimize(decoded.data());
         benchmark::ClobberMemory();
     }

@@ -66,7 +66,7 @@ int read_value(ByteSource& file, uint64_t offset, uint32_t size, std::vector<uin
 }
 
 // Reads the item at `position` and moves past it.
-Step read_item(ByteSource& file, uint64_t items_end, uint64_t& position, TagSet& tags)
+Step read_item(ByteSource& file, uint64_t items_end, uint64_t& position, EightBitDecoder system_8bit, TagSet& tags)
 {
     std::span<const uint8_t> header;
     if (items_end - position < kItemHeaderSize)
@@ -91,7 +91,7 @@ Step read_item(ByteSource& file, uint64_t items_end, uint64_t& position, TagSet&
     std::span<const uint8_t> value;
     if (read_value(file, value_offset, value_size, kept, value) != 0)
         return Step::fail;
-    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()));
+    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()), system_8bit);
     return result == 0 ? Step::next : Step::fail;
 }
 
@@ -129,7 +129,7 @@ bool has_ape_footer(ByteSource& file, uint64_t end)
            parse_ape_footer(bytes, footer) != FooterResult::absent;
 }
 
-int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags)
+int read_ape_tag(ByteSource& file, uint64_t end, EightBitDecoder system_8bit, TagSet& tags)
 {
     std::span<const uint8_t> bytes;
     if (end < kApeFooterSize || end > file.size)
@@ -146,7 +146,7 @@ int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags)
     const uint64_t items_end = end - kApeFooterSize;
     uint64_t position = end - footer.tag_size;
     for (uint32_t left = footer.item_count; left > 0 && position < items_end;) {
-        Step step = read_item(file, items_end, position, tags);
+        Step step = read_item(file, items_end, position, system_8bit, tags);
         --left;
         if (step == Step::empty)
             step = skip_empty_items(file, items_end, position, left);

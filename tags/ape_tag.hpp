@@ -23,12 +23,14 @@
 // just as a count that runs out early is not.
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
+#include "tags/utf8.hpp"
 
 // Whether the 32 bytes before `end` are an APE footer (begin with
 // "APETAGEX"), sound or damaged.
 bool has_ape_footer(ByteSource& file, uint64_t end);
 
-// Reads the APE tag whose footer ends at byte `end` of the file. Returns 0
-// when no footer ends there or the tag was read, -1 when it is damaged or
-// cannot be read; throws std::bad_alloc when memory runs out.
-int read_ape_tag(ByteSource& file, uint64_t end, TagSet& tags);
+// Reads the APE tag whose footer ends at byte `end` of the file,
+// `system_8bit` reading the system's own 8-bit set. Returns 0 when no footer
+// ends there or the tag was read, -1 when it is damaged or cannot be read;
+// throws std::bad_alloc when memory runs out.
+int read_ape_tag(ByteSource& file, uint64_t end, EightBitDecoder system_8bit, TagSet& tags);

@@ -3,17 +3,17 @@
 #include "tags/ape_tag.hpp"
 #include "tags/id3v1_tag.hpp"
 
-int read_all_tags(ByteSource& file, TagSet& tags)
+int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags)
 {
     free_tag_set(tags);
     int result = 0;
     std::span<const uint8_t> block;
     if (has_ape_footer(file, file.size)) {
-        result = read_ape_tag(file, file.size, tags);
+        result = read_ape_tag(file, file.size, system_8bit, tags);
     } else if (has_id3v1_block(file, block)) {
-        result = read_id3v1_tag(block, tags);
+        result = read_id3v1_tag(block, system_8bit, tags);
         if (result == 0)
-            result = read_ape_tag(file, file.size - kId3v1BlockSize, tags);
+            result = read_ape_tag(file, file.size - kId3v1BlockSize, system_8bit, tags);
     }
     if (result != 0)
         return -1;

@@ -14,9 +14,11 @@
 // every shortcut they have a value for; the block fills in the rest.
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
+#include "tags/utf8.hpp"
 
-// Empties `tags` (as free_tag_set does) and reads the file's tags. Returns -1
+// Empties `tags` (as free_tag_set does) and reads the file's tags,
+// `system_8bit` reading the system's own 8-bit set. Returns -1
 // when a tag is damaged or no tag gives any item; throws std::bad_alloc when
 // memory runs out, which says nothing of the tags. Items already added stay
 // for the caller to release.
-int read_all_tags(ByteSource& file, TagSet& tags);
+int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags);

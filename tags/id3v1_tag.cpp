@@ -19,16 +19,16 @@ constexpr TextField kTextFields[] = {
     {"Title", 3, 30}, {"Artist", 33, 30}, {"Album", 63, 30}, {"Year", 93, 4}, {"Comment", 97, 30},
 };
 
-int add_text(TagSet& tags, const char* key, const char* text, size_t length)
+int add_text(TagSet& tags, const char* key, const char* text, size_t length, EightBitDecoder system_8bit)
 {
     if (length == 0)
         return 0;
-    return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length));
+    return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length), system_8bit);
 }
 
-int add_text(TagSet& tags, const char* key, const char* text)
+int add_text(TagSet& tags, const char* key, const char* text, EightBitDecoder system_8bit)
 {
-    return add_text(tags, key, text, std::strlen(text));
+    return add_text(tags, key, text, std::strlen(text), system_8bit);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block)
            std::memcmp(block.data(), "TAG", 3) == 0;
 }
 
-int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags)
+int read_id3v1_tag(std::span<const uint8_t> block, EightBitDecoder system_8bit, TagSet& tags)
 {
     char text[32];
     for (const TextField& field : kTextFields) {
@@ -60,15 +60,15 @@ int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags)
         size_t length = std::strlen(text);
         if (length == field.width)
             length = length_without_cut_character(std::string_view(text, length));
-        if (add_text(tags, field.key, text, length) != 0)
+        if (add_text(tags, field.key, text, length, system_8bit) != 0)
             return -1;
     }
     if (block[125] == 0 && block[126] != 0) {
         std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(block[126]));
-        if (add_text(tags, "Track", text) != 0)
+        if (add_text(tags, "Track", text, system_8bit) != 0)
             return -1;
     }
     char genre[kGenreNameCapacity];
     id3_genre_name(genre, block[127]);
-    return add_text(tags, "Genre", genre);
+    return add_text(tags, "Genre", genre, system_8bit);
 }

@@ -16,15 +16,17 @@
 
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
+#include "tags/utf8.hpp"
 
 constexpr uint64_t kId3v1BlockSize = 128;
 
 // Whether the file's last 128 bytes begin with "TAG"; `block` then views them.
 bool has_id3v1_block(ByteSource& file, std::span<const uint8_t>& block);
 
-// Adds the items of the block that has_id3v1_block found. Returns 0; throws
-// std::bad_alloc when memory runs out.
-int read_id3v1_tag(std::span<const uint8_t> block, TagSet& tags);
+// Adds the items of the block that has_id3v1_block found, `system_8bit`
+// reading the system's own 8-bit set. Returns 0; throws std::bad_alloc when
+// memory runs out.
+int read_id3v1_tag(std::span<const uint8_t> block, EightBitDecoder system_8bit, TagSet& tags);
 
 // Copies a fixed-width field into a NUL-terminated text without its trailing
 // spaces; `destination` holds at least `width` + 1 bytes.

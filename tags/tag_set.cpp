@@ -52,7 +52,7 @@ const char** shortcut_for(TagSet& tags, std::string_view key)
 
 }  // namespace
 
-int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length)
+int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, EightBitDecoder system_8bit)
 {
     if (length == 0)
         length = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(value)));
@@ -67,7 +67,7 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         item.value = texts.copy(plain.text);
     } else {
         std::string decoded;
-        decode_tag_text(plain.text, decoded);
+        decode_tag_text(plain.text, system_8bit, decoded);
         item.value = texts.keep(std::move(decoded));
     }
     item.key = texts.copy(key_text);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tags/utf8.hpp"
 #include "text/text_arena.hpp"
 
 struct TagItem {
@@ -34,10 +35,11 @@ struct TagSet {
 // Adds the item `key` = `value`. `length` counts the value's bytes; 0 means
 // `value` is a NUL-terminated text, and a negative count adds nothing. A
 // value keeps only its text before the first NUL, decoded into UTF-8 by the
-// one rule of every tag (decode_tag_text). Returns 0, also when nothing was
-// added; throws std::bad_alloc when memory runs out, the set's items then
-// as they were: running out of memory says nothing of the tag.
-int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length);
+// one rule of every tag (decode_tag_text), `system_8bit` reading the
+// system's own 8-bit set. Returns 0, also when nothing was added; throws
+// std::bad_alloc when memory runs out, the set's items then as they were:
+// running out of memory says nothing of the tag.
+int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, EightBitDecoder system_8bit);
 
 // The value of the latest item whose key is `key` without regard to ASCII
 // letter case, or null.

@@ -1,6 +1,5 @@
 #include "tags/utf8.hpp"
 
-#include "platform/platform.hpp"
 #include "text/unicode.hpp"
 
 namespace {
@@ -36,12 +35,12 @@ bool has_non_ascii(std::string_view text)
 
 }  // namespace
 
-void decode_tag_text(std::string_view bytes, std::string& out)
+void decode_tag_text(std::string_view bytes, EightBitDecoder system_8bit, std::string& out)
 {
     out.clear();
     if (is_well_formed_utf8(bytes))
         out.assign(bytes);
-    else if (!decode_system_8bit(bytes, out))
+    else if (!system_8bit(bytes, out))
         append_windows_1252(bytes, out);
 }
 

@@ -8,13 +8,23 @@
 // characters, a Windows ANSI code page other than UTF-8), else in the ID3v1
 // convention, Latin-1, read as Windows-1252 as web browsers read text
 // labelled Latin-1. So no text is cut short and none fails to be read.
+//
+// Which 8-bit set the system has is the caller's to say: the readers are
+// handed a decoder for it, so that what they make of a tag depends on
+// their arguments alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// `bytes` (a value's text, up to its first NUL) as UTF-8, by the rule above.
-void decode_tag_text(std::string_view bytes, std::string& out);
+// Writes `bytes` decoded from the system's own 8-bit set into `out` as
+// UTF-8 and returns true, or returns false, `out` untouched, where the
+// system has no such set.
+using EightBitDecoder = bool (*)(std::string_view bytes, std::string& out);
+
+// `bytes` (a value's text, up to its first NUL) as UTF-8, by the rule above,
+// with `system_8bit` for the system's own set.
+void decode_tag_text(std::string_view bytes, EightBitDecoder system_8bit, std::string& out);
 
 // Windows-1252 to UTF-8: Latin-1 with the curly quotes, dashes, euro sign
 // and the rest of 1252 in 0x80-0x9F; the five bytes 1252 leaves undefined

@@ -1,5 +1,5 @@
-// The extended sheet: a set of discs in one folder, and the lines the tags
-// give the disc and each track.
+// The extended sheet: a set of discs in one folder, what the album's files
+// agree on, and the lines the tags give the album and each track.
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
 
@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tags/tag_bytes.hpp"
 
 namespace {
 
@@ -20,7 +22,7 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
         TrackEntry& entry = list.entries.emplace_back(list.texts);
         entry.name = list.texts.copy("file" + std::to_string(i) + ".mpc");
         for (const auto& [key, value] : files[i])
-            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0),
+            ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0, fixture::no_8bit_set),
                       0);
     }
 }
@@ -108,7 +110,7 @@ TEST(DiscSet, HoldsNinetyNineTracksAtMost)
     }
 }
 
-// The disc's lines, then each track's, as one text.
+// The album's lines, then each track's, as one text.
 std::string extended_lines(const std::vector<Tags>& files, unsigned set_discs = 0)
 {
     TrackList list;
@@ -116,19 +118,19 @@ std::string extended_lines(const std::vector<Tags>& files, unsigned set_discs = 
     std::vector<const TrackEntry*> order;
     for (const TrackEntry& entry : list.entries)
         order.push_back(&entry);
-    ExtendedSheet sheet;
-    describe_extended(order, set_discs, sheet);
+    AlbumFacts album;
+    gather_album_facts(order, album);
     SheetText out{SheetCharset::utf8, {}, {}};
-    out.lines = std::string("album artist: ") + (sheet.album_artist ? sheet.album_artist : "-") + "\n";
-    append_disc_lines(out, sheet);
+    out.lines = std::string("album artist: ") + (album.album_artist ? album.album_artist : "-") + "\n";
+    append_album_lines(out, album, set_discs);
     for (const TrackEntry* entry : order) {
         out.lines += "--\n";
-        append_track_lines(out, sheet, entry->tags);
+        append_track_lines(out, album, entry->tags);
     }
     return out.lines;
 }
 
-TEST(ExtendedSheet, SharedValuesGoOnTheDiscOthersOnTheirTracks)
+TEST(ExtendedSheet, SharedValuesGoOnTheAlbumOthersOnTheirTracks)
 {
     struct Case {
         const char* name;
@@ -163,6 +165,9 @@ TEST(ExtendedSheet, SharedValuesGoOnTheDiscOthersOnTheirTracks)
          0, "album artist: -\n--\n--\n"},
         {"a set gives the number of discs alone",
          {{{"Disc", "1/3"}}, {{"Disc", "2/3"}}},
+         2, "album artist: -\nREM TOTALDISCS 2\n--\n--\n"},
+        {"a set is no one disc, whatever its files say",
+         {{{"Disc", "1/3"}}, {{"Disc", "1/3"}}},
          2, "album artist: -\nREM TOTALDISCS 2\n--\n--\n"},
         {"catalog of thirteen digits, agreed",
          {{{"Barcode", "0886972440524"}}, {{"EAN/UPC", "0886972440524"}}},

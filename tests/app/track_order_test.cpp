@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tags/tag_bytes.hpp"
+
 namespace {
 
 using Text = std::optional<std::string>;  // a tag value, or no such item at all
@@ -19,10 +21,10 @@ void add_text(TagSet& tags, const char* key, const Text& value)
     // An empty text adds no item; set the item up by hand so the shortcut can
     // point at an empty value, as an APE item with a leading NUL makes it.
     if (value->empty()) {
-        ASSERT_EQ(add_tag_item(tags, key, reinterpret_cast<const uint8_t*>("\0"), 1), 0);
+        ASSERT_EQ(add_tag_item(tags, key, reinterpret_cast<const uint8_t*>("\0"), 1, fixture::no_8bit_set), 0);
         return;
     }
-    ASSERT_EQ(add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value->c_str()), 0), 0);
+    ASSERT_EQ(add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value->c_str()), 0, fixture::no_8bit_set), 0);
 }
 
 void fill_list(TrackList& list, const std::vector<Text>& tracks, const std::vector<Text>& artists)

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if ((mode & 6) == 4)
             length = -static_cast<int32_t>(value.size()) - 1;
         const Snapshot before = snapshot_of(tags);
-        fuzz_check(add_tag_item(tags, key.c_str(), value.data(), length) == 0);
+        fuzz_check(add_tag_item(tags, key.c_str(), value.data(), length, decode_system_8bit) == 0);
         if (length < 0) {
             fuzz_check(snapshot_of(tags) == before);
             continue;

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool well_formed = is_well_formed_utf8(bytes);
 
     std::string text;
-    decode_tag_text(bytes, text);
+    decode_tag_text(bytes, decode_system_8bit, text);
     fuzz_check(is_well_formed_utf8(text));
     fuzz_check(!well_formed || text == bytes);
     fuzz_check(text.empty() == bytes.empty());

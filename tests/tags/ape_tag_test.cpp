@@ -35,8 +35,6 @@ class ApeTagRead : public testing::TestWithParam<ApeCase> {};
 
 TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
 {
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text is read in another code page here";
     const ApeCase& c = GetParam();
     const Bytes file = fixture::join({Bytes(c.audio, 0x55), fixture::ape_tag(c.tag)});
     // The same tag read where it ends the file, and where an ID3v1 block
@@ -47,7 +45,7 @@ TEST_P(ApeTagRead, KeepsTheTextItemsItShould)
         ByteSource source = make_memory_source(*bytes);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, file.size(), tags), c.result);
+        EXPECT_EQ(read_ape_tag(source, file.size(), fixture::no_8bit_set, tags), c.result);
         EXPECT_EQ(fixture::items_of(tags), c.items);
         fixture::expect_shortcuts_follow_items(tags);
     }
@@ -135,8 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApeTagRead, testing::ValuesIn(kApeCases),
 // are read by one rule, so the version makes no difference to a value.
 TEST(ApeTagText, BothVersionsReadByOneRule)
 {
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text is read in another code page here";
     const struct Case {
         const char* name;
         std::string value, text;
@@ -153,7 +149,7 @@ TEST(ApeTagText, BothVersionsReadByOneRule)
             ByteSource source = make_memory_source(file);
             TextArena texts;
             TagSet tags(texts);
-            EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
+            EXPECT_EQ(read_ape_tag(source, source.size, fixture::no_8bit_set, tags), 0);
             EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", c.text}}));
         }
     }
@@ -174,7 +170,7 @@ TEST(ApeTagAbsent, FilesWithoutAFooterAtTheEndHaveNoTag)
     const Bytes tag = fixture::ape_tag({.items = {kTitle}});
     Bytes wrong_preamble = tag;
     wrong_preamble[wrong_preamble.size() - 32] = 'a';
-    fixture::expect_no_tag_found([](ByteSource& file, TagSet& tags) { return read_ape_tag(file, file.size, tags); }, {
+    fixture::expect_no_tag_found([](ByteSource& file, TagSet& tags) { return read_ape_tag(file, file.size, fixture::no_8bit_set, tags); }, {
         {"empty file", {}},
         {"31 bytes", Bytes(tag.end() - 31, tag.end())},
         {"preamble misspelt", wrong_preamble},

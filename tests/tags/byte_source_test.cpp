@@ -143,7 +143,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
     ByteSource whole = make_memory_source(bytes);
     TextArena expected_texts;
     TagSet expected(expected_texts);
-    ASSERT_EQ(read_ape_tag(whole, whole.size, expected), 0);
+    ASSERT_EQ(read_ape_tag(whole, whole.size, fixture::no_8bit_set, expected), 0);
     ASSERT_EQ(expected.items.size(), 4u);
 
     const size_t tails[] = {32, 33, 64, 200, 4096, 6100};
@@ -153,7 +153,7 @@ TEST(ByteSourceWindow, LargeTagGivesTheSameItemsWithoutFetchingBinaryValues)
         ByteSource source = file.source(tail);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, source.size, tags), 0);
+        EXPECT_EQ(read_ape_tag(source, source.size, fixture::no_8bit_set, tags), 0);
         EXPECT_EQ(fixture::items_of(tags), fixture::items_of(expected));
         fixture::expect_shortcuts_follow_items(tags);
         EXPECT_GT(file.bytes_read, 0u);
@@ -182,7 +182,7 @@ TEST(ByteSourceWindow, FailingReadFailsTheTag)
             file.bytes.resize(c.keep);
         TextArena texts;
         TagSet tags(texts);
-        EXPECT_EQ(read_ape_tag(source, source.size, tags), -1);
+        EXPECT_EQ(read_ape_tag(source, source.size, fixture::no_8bit_set, tags), -1);
     }
 }
 

@@ -58,7 +58,7 @@ void expect_read(const Case& c)
     ByteSource source = make_memory_source(c.file);
     TextArena texts;
     TagSet tags(texts);
-    EXPECT_EQ(read_all_tags(source, tags), c.result);
+    EXPECT_EQ(read_all_tags(source, fixture::no_8bit_set, tags), c.result);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
 }
@@ -121,20 +121,31 @@ TEST(FileTags, AnApeTagBeforeAnId3v1BlockTakesPrecedence)
         {"APE tag reaching before the file's start",
          fixture::join({fixture::ape_tag({.items = {{"Title", "x"}}, .size = 4000}), id3}), -1, id3_items},
     };
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text is read in another code page here";
     for (const Case& c : cases)
         expect_read(c);
+}
+
+// Both readers take 8-bit text in the set they are handed, here the tests'
+// stand-in: U+046B for 0xEB, U+0469 for 0xE9.
+TEST(FileTags, EveryReaderTakesEightBitTextInTheSetItIsHanded)
+{
+    const Bytes file = fixture::join({kAudio, fixture::ape_tag({.items = {{"Title", "Caf\xE9"}}, .version = 1000}),
+                                      fixture::id3v1_block({.artist = "Zo\xEB"})});
+    ByteSource source = make_memory_source(file);
+    TextArena texts;
+    TagSet tags(texts);
+    EXPECT_EQ(read_all_tags(source, fixture::stand_in_8bit_set, tags), 0);
+    EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Artist", "Zo\xD1\xAB"}, {"Title", "Caf\xD1\xA9"}}));
 }
 
 TEST(FileTags, StartsFromAnEmptySet)
 {
     TextArena texts;
     TagSet tags(texts);
-    ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0), 0);
+    ASSERT_EQ(add_tag_item(tags, "Album", reinterpret_cast<const uint8_t*>("Stale"), 0, fixture::no_8bit_set), 0);
     const Bytes file = fixture::id3v1_block({.title = "Fresh"});
     ByteSource source = make_memory_source(file);
-    EXPECT_EQ(read_all_tags(source, tags), 0);
+    EXPECT_EQ(read_all_tags(source, fixture::no_8bit_set, tags), 0);
     EXPECT_EQ(fixture::items_of(tags), (ItemList{{"Title", "Fresh"}}));
     EXPECT_EQ(tags.album, nullptr);
     fixture::expect_shortcuts_follow_items(tags);

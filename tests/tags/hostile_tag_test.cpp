@@ -30,7 +30,7 @@ ReadResult read_stored(const Bytes& bytes)
     ByteSource source = file.source(32);
     TextArena texts;
     TagSet tags(texts);
-    const int result = read_ape_tag(source, source.size, tags);
+    const int result = read_ape_tag(source, source.size, fixture::no_8bit_set, tags);
     fixture::expect_shortcuts_follow_items(tags);
     return {result, fixture::items_of(tags), file.bytes_read};
 }
@@ -130,8 +130,6 @@ TEST(HostileTag, ValuesGatheredStepByStepConvertAsAWhole)
 
     const std::string latin1_value = letters(kMiB + 7, '\xE9') + '\0' + "rest";
     const Bytes latin1_tag = fixture::ape_tag({.items = {{"Title", latin1_value}}, .version = 1000});
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text here is read in a code page other than 1252";
     const ReadResult latin1_read = read_stored(latin1_tag);
     EXPECT_EQ(latin1_read.result, 0);
     std::string as_utf8;

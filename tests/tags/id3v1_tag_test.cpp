@@ -34,8 +34,6 @@ class Id3v1Read : public testing::TestWithParam<Id3Case> {};
 // Audio bytes before the block, so the block is found at the end, not the start.
 TEST_P(Id3v1Read, AddsTheFieldsThatHoldText)
 {
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text is read in another code page here";
     const Id3Case& c = GetParam();
     const Bytes file = fixture::join({Bytes(300, 0xAA), fixture::id3v1_block(c.tag)});
     ByteSource source = make_memory_source(file);
@@ -43,7 +41,7 @@ TEST_P(Id3v1Read, AddsTheFieldsThatHoldText)
     TagSet tags(texts);
     std::span<const uint8_t> block;
     ASSERT_TRUE(has_id3v1_block(source, block));
-    EXPECT_EQ(read_id3v1_tag(block, tags), 0);
+    EXPECT_EQ(read_id3v1_tag(block, fixture::no_8bit_set, tags), 0);
     EXPECT_EQ(fixture::items_of(tags), c.items);
     fixture::expect_shortcuts_follow_items(tags);
 }
@@ -111,7 +109,7 @@ TEST(Id3v1ReadNoTag, FilesWithoutABlockGiveNothing)
     wrong_marker[2] = 'X';
     const auto read_at_end = [](ByteSource& file, TagSet& tags) {
         std::span<const uint8_t> found;
-        return has_id3v1_block(file, found) ? read_id3v1_tag(found, tags) : 0;
+        return has_id3v1_block(file, found) ? read_id3v1_tag(found, fixture::no_8bit_set, tags) : 0;
     };
     fixture::expect_no_tag_found(read_at_end, {
         {"empty file", {}},

@@ -4,13 +4,6 @@
 // to override, and a file whose end alone is cached, the rest served (and
 // counted) on demand. Free of any test framework.
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.hpp"
 #include "tags/byte_source.hpp"
 #include "tags/tag_set.hpp"
+#include "tags/utf8.hpp"
 
 namespace fixture {
 
@@ -205,20 +198,30 @@ inline std::string misplaced_shortcut(const TagSet& tags)
     return "";
 }
 
-// Makes 8-bit text that is not UTF-8 read as Windows-1252, so that the
-// tests can name the UTF-8 it becomes: on POSIX a UTF-8 locale, whose users
-// have no 8-bit set of their own; on Windows the ANSI code page decides,
-// and the answer says whether it is 1252 (or UTF-8, which leaves 8-bit text
-// to the same rule).
-inline bool use_windows_1252_for_8bit_text()
+// The 8-bit sets the readers are handed in the tests. A system without a
+// set of its own leaves 8-bit text to Windows-1252.
+inline bool no_8bit_set(std::string_view, std::string&)
 {
-#ifdef _WIN32
-    return GetACP() == 1252 || GetACP() == 65001;
-#else
-    setenv("LC_ALL", "C.UTF-8", 1);
-    init_platform();
+    return false;
+}
+
+// A set of the tests' own, unlike any the readers fall back on: each byte
+// from 0x80 on is the letter U+0400 + (byte - 0x80), two bytes of UTF-8
+// (0xE9 is U+0469, "\xD1\xA9").
+inline bool stand_in_8bit_set(std::string_view bytes, std::string& out)
+{
+    out.clear();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        const unsigned letter = 0x400u + (byte - 0x80u);
+        out += static_cast<char>(0xC0u | (letter >> 6));
+        out += static_cast<char>(0x80u | (letter & 0x3Fu));
+    }
     return true;
-#endif
 }
 
 }  // namespace fixture

@@ -20,15 +20,9 @@ std::string text_of(const char* shortcut)
 
 class TagSetAdd : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!fixture::use_windows_1252_for_8bit_text())
-            GTEST_SKIP() << "8-bit text is read in another code page here";
-    }
-
     int add(const char* key, const std::string& value, int32_t length)
     {
-        return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value.c_str()), length);
+        return add_tag_item(tags, key, reinterpret_cast<const uint8_t*>(value.c_str()), length, fixture::no_8bit_set);
     }
 
     TextArena texts;

@@ -40,32 +40,38 @@ TEST(Windows1252, ReadsTheCharactersOf0x80To0x9FAndLatin1Elsewhere)
     }
 }
 
+// Text that is not UTF-8 is read in the system's own 8-bit set where it
+// has one (here the tests' stand-in), else as Windows-1252; UTF-8 never
+// reaches either.
 TEST(TagText, Utf8WhereWellFormedElseEightBitText)
 {
-    if (!fixture::use_windows_1252_for_8bit_text())
-        GTEST_SKIP() << "8-bit text is read in another code page here";
     struct Case {
         const char* name;
         std::string bytes;
-        std::string text;
+        std::string windows_1252;  // where the system has no 8-bit set
+        std::string system_set;    // in the stand-in set
     } cases[] = {
-        {"ascii", "Song", "Song"},
-        {"utf-8", "Caf\u00E9 \u6771\u4EAC \U0001F600", "Caf\u00E9 \u6771\u4EAC \U0001F600"},
-        {"latin-1", "Caf\xE9", "Caf\u00E9"},
-        {"windows-1252 quotes", "\x93Q\x94 \x80", "\u201CQ\u201D \u20AC"},
+        {"ascii", "Song", "Song", "Song"},
+        {"utf-8", "Caf\u00E9 \u6771\u4EAC \U0001F600", "Caf\u00E9 \u6771\u4EAC \U0001F600",
+         "Caf\u00E9 \u6771\u4EAC \U0001F600"},
+        {"latin-1", "Caf\xE9", "Caf\u00E9", "Caf\u0469"},
+        {"windows-1252 quotes", "\x93Q\x94 \x80", "\u201CQ\u201D \u20AC", "\u0413Q\u0414 \u0400"},
         // UTF-8 in text that is not UTF-8 as a whole: each byte a letter.
-        {"utf-8 among latin-1", "\xC3\xA9t\xE9", "\u00C3\u00A9t\u00E9"},
-        {"cut short", "Caf\xC3", "Caf\u00C3"},
-        {"stray continuation", "a\xBF", "a\u00BF"},
-        {"overlong", "\xC1\x81", "\u00C1\u0081"},
-        {"surrogate", "\xED\xA0\x80", "\u00ED\u00A0\u20AC"},
-        {"empty", "", ""},
+        {"utf-8 among latin-1", "\xC3\xA9t\xE9", "\u00C3\u00A9t\u00E9", "\u0443\u0429t\u0469"},
+        {"cut short", "Caf\xC3", "Caf\u00C3", "Caf\u0443"},
+        {"stray continuation", "a\xBF", "a\u00BF", "a\u043F"},
+        {"overlong", "\xC1\x81", "\u00C1\u0081", "\u0441\u0401"},
+        {"surrogate", "\xED\xA0\x80", "\u00ED\u00A0\u20AC", "\u046D\u0420\u0400"},
+        {"empty", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        decode_tag_text(c.bytes, out);
-        EXPECT_EQ(out, c.text);
+        decode_tag_text(c.bytes, fixture::no_8bit_set, out);
+        EXPECT_EQ(out, c.windows_1252);
+        out = "stale";
+        decode_tag_text(c.bytes, fixture::stand_in_8bit_set, out);
+        EXPECT_EQ(out, c.system_set);
     }
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// An album as the sheet writer works on it: the folder that holds its
+// files, where its messages go, and what was asked of its sheet.
+#include "app/messages.hpp"
+#include "platform/platform.hpp"
+
+// How a sheet names its files, whether it must be UTF-8, and whether it
+// carries the extended lines.
+struct SheetOptions {
+    bool full_path = false;
+    bool utf8 = false;
+    bool extended = false;
+};
+
+// Where an album is worked on: its directory, and where its messages go.
+struct Album {
+    const Folder& folder;
+    const Messages& messages;
+};
