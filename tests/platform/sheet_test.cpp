@@ -86,11 +86,17 @@ TEST_F(Sheet, CommitLeavesAnUnchangedSheetAlone)
         const std::string& lines;
         std::string on_disk;
         bool kept;
-    } cases[] = {{short_lines, text, true},         {short_lines, text + "\n", false},
-                 {short_lines, text.substr(1), false}, {short_lines, "", false},
-                 {long_lines, long_text, true},     {long_lines, changed_last, false},
-                 {long_lines, changed_second_step, false}, {long_lines, long_text + "\n", false},
-                 {long_lines, "", false}};
+    } cases[] = {
+        {short_lines, text, true},
+        {short_lines, text + "\n", false},
+        {short_lines, text.substr(1), false},
+        {short_lines, "", false},
+        {long_lines, long_text, true},
+        {long_lines, changed_last, false},
+        {long_lines, changed_second_step, false},
+        {long_lines, long_text + "\n", false},
+        {long_lines, "", false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.on_disk.substr(0, 40) + "... " + std::to_string(c.on_disk.size()) + " bytes");
         write_file("album.cue", c.on_disk);
