@@ -1,7 +1,11 @@
 #pragma once
 // The steps of a sheet that differ by system, which the shared sequence
 // (platform/sheet_file.cpp) calls, and what that file offers them in turn
-// (directory_of, claim_temp_name). Internal to the platform layer.
+// (directory_of, claim_temp_name); and an open file's reads and writes,
+// which the shared comparison and writing of a sheet's bytes are built on.
+// Internal to the platform layer.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #ifndef _WIN32
 #include <signal.h>
@@ -42,9 +46,6 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes);
 // permissions the sheet gets.
 int create_temp(SheetFile& sheet);
 
-// Writes all of `bytes` to the temporary file and forces them to the disk.
-int write_temp(SheetFile& sheet, std::string_view bytes);
-
 // Gives the written sheet, still open, the temporary name it is moved from
 // (a file that had none so far gets one now); its temp_path holds that name.
 int give_hidden_name(SheetFile& sheet);
@@ -72,6 +73,33 @@ enum class Claim {
 // Once made, sheet.temp_path holds it and a stop removes it; 0, or -1 when
 // `make` failed or every name tried was taken.
 int claim_temp_name(SheetFile& sheet, const char* suffix, const std::function<Claim(const std::string&)>& make);
+
+// ---- An open file's bytes ---------------------------------------------------
+// A sheet is compared with the file on its name and written to its
+// temporary file the same way on every system (platform/sheet_bytes.cpp),
+// over these calls of each system's own. `file` is the system's handle of an
+// open file: a descriptor on POSIX, a HANDLE on Windows.
+
+// The size of the open file; -1 where it is no regular file or its size
+// cannot be had.
+int size_of_file(intptr_t file, uint64_t& size);
+
+// Reads up to `length` bytes at `offset`: the count read, 0 at the end of
+// the file, or -1.
+long long read_file_at(intptr_t file, uint64_t offset, char* out, size_t length);
+
+// Writes up to `length` bytes where the last write ended: the count
+// written (0 where none could be), or -1.
+long long write_file_part(intptr_t file, const char* bytes, size_t length);
+
+// Forces what was written to the open file to the disk: 0 or -1.
+int flush_file(intptr_t file);
+
+// Whether the open file holds exactly `bytes`, read in bounded steps.
+bool file_holds(intptr_t file, std::string_view bytes);
+
+// Writes all of `bytes` to the temporary file and forces them to the disk.
+int write_temp(SheetFile& sheet, std::string_view bytes);
 
 // ---- Stopped runs -----------------------------------------------------------
 // A run stopped from outside (a signal such as Ctrl-C, a termination

@@ -15,10 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -110,26 +108,39 @@ int sync_directory(int folder, const std::string& directory)
     return result;
 }
 
-// Whether the open file holds exactly `bytes`, read in bounded steps.
-bool file_holds(int fd, std::string_view bytes)
+}  // namespace
+
+int size_of_file(intptr_t file, uint64_t& size)
 {
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_size) != bytes.size())
-        return false;
-    char buffer[64 * 1024];
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t got = pread(fd, buffer, std::min(sizeof buffer, bytes.size() - done), static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || std::memcmp(buffer, bytes.data() + done, static_cast<size_t>(got)) != 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    char beyond;
-    return pread(fd, &beyond, 1, static_cast<off_t>(bytes.size())) == 0;
+    if (fstat(static_cast<int>(file), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    size = static_cast<uint64_t>(status.st_size);
+    return 0;
 }
 
-}  // namespace
+long long read_file_at(intptr_t file, uint64_t offset, char* out, size_t length)
+{
+    ssize_t got;
+    do
+        got = pread(static_cast<int>(file), out, length, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+long long write_file_part(intptr_t file, const char* bytes, size_t length)
+{
+    ssize_t wrote;
+    do
+        wrote = write(static_cast<int>(file), bytes, length);
+    while (wrote < 0 && errno == EINTR);
+    return wrote;
+}
+
+int flush_file(intptr_t file)
+{
+    return fsync(static_cast<int>(file));
+}
 
 int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
@@ -203,23 +214,6 @@ int create_temp(SheetFile& sheet)
     else if (sheet.replaces)
         fchmod(fd, sheet.mode & 0777);
     return 0;
-}
-
-int write_temp(SheetFile& sheet, std::string_view bytes)
-{
-    // In steps, as a stream would write them: a sheet of a thousand tracks
-    // never asks the kernel for one write of megabytes.
-    constexpr size_t kStep = 64 * 1024;
-    const int fd = static_cast<int>(sheet.handle);
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = write(fd, bytes.data() + done, std::min(kStep, bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return -1;
-        done += static_cast<size_t>(wrote);
-    }
-    return fsync(fd);
 }
 
 int give_hidden_name(SheetFile& sheet)

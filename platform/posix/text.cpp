@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/charset_steps.hpp"
 #include "platform/platform.hpp"
 #include "text/ascii.hpp"
 
@@ -73,14 +74,6 @@ iconv_t from_locale()
 bool is_surrogate(uint16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// A plain-ASCII locale is almost never a choice but a missing one (cron,
-// service units, containers); its sheets are UTF-8, which every player
-// reads, rather than "?" for every other letter.
-bool writes_utf8(SheetCharset charset)
-{
-    return charset == SheetCharset::utf8 || g_locale != LocaleSet::other;
 }
 
 // Converts the `length` units (one character) at `units` through iconv, or
@@ -145,16 +138,16 @@ void init_platform()
     ++g_generation;
 }
 
-void convert_to_charset(std::string_view text, SheetCharset charset, std::string& out)
+// A plain-ASCII locale is almost never a choice but a missing one (cron,
+// service units, containers); its sheets are UTF-8, which every player
+// reads, rather than "?" for every other letter.
+bool system_charset_is_utf8()
 {
-    out.clear();
-    std::vector<uint16_t> units;
-    // Tag values are UTF-8 by the time they are written; other bytes would
-    // have no character to convert, and go out as they are.
-    if (writes_utf8(charset) || !utf8_to_units(text, units)) {
-        out.assign(text);
-        return;
-    }
+    return g_locale != LocaleSet::other;
+}
+
+void append_in_system_charset(const std::vector<uint16_t>& units, std::string& out)
+{
     for (size_t i = 0; i < units.size();) {
         const size_t length = starts_surrogate_pair(units.data(), i, units.size()) ? 2 : 1;
         if (units[i] < 0x80)

@@ -11,7 +11,6 @@
 // onto the sheet's.
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -26,25 +25,43 @@ HANDLE handle_of(const SheetFile& sheet)
     return reinterpret_cast<HANDLE>(sheet.handle);
 }
 
-// Whether the open file holds exactly `bytes`, read in bounded steps.
-bool file_holds(HANDLE file, std::string_view bytes)
+}  // namespace
+
+int size_of_file(intptr_t file, uint64_t& size)
 {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size())
-        return false;
-    char buffer[64 * 1024];
-    for (size_t done = 0; done < bytes.size();) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, bytes.size() - done));
-        if (!ReadFile(file, buffer, want, &got, nullptr) || got == 0 ||
-            std::memcmp(buffer, bytes.data() + done, got) != 0)
-            return false;
-        done += got;
-    }
-    return true;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &length))
+        return -1;
+    size = static_cast<uint64_t>(length.QuadPart);
+    return 0;
 }
 
-}  // namespace
+long long read_file_at(intptr_t file, uint64_t offset, char* out, size_t length)
+{
+    // The offset goes in an OVERLAPPED record, which a handle opened for
+    // plain reading takes too; with one, a read at the end of the file fails
+    // with ERROR_HANDLE_EOF rather than reading nothing.
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (ReadFile(reinterpret_cast<HANDLE>(file), out, static_cast<DWORD>(length), &got, &at))
+        return got;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+long long write_file_part(intptr_t file, const char* bytes, size_t length)
+{
+    DWORD wrote = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes, static_cast<DWORD>(length), &wrote, nullptr))
+        return -1;
+    return wrote;
+}
+
+int flush_file(intptr_t file)
+{
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) ? 0 : -1;
+}
 
 int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
@@ -98,7 +115,7 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    const bool same = file_holds(file, bytes);
+    const bool same = file_holds(reinterpret_cast<intptr_t>(file), bytes);
     const bool synced = same && FlushFileBuffers(file);
     CloseHandle(file);
     return !same ? 0 : synced ? 1 : -1;
@@ -117,18 +134,6 @@ int create_temp(SheetFile& sheet)
         sheet.handle = reinterpret_cast<intptr_t>(handle);
         return Claim::made;
     });
-}
-
-int write_temp(SheetFile& sheet, std::string_view bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        DWORD wrote = 0;
-        const DWORD step = static_cast<DWORD>(std::min<size_t>(64 * 1024, bytes.size() - done));
-        if (!WriteFile(handle_of(sheet), bytes.data() + done, step, &wrote, nullptr) || wrote == 0)
-            return -1;
-        done += wrote;
-    }
-    return FlushFileBuffers(handle_of(sheet)) ? 0 : -1;
 }
 
 int give_hidden_name(SheetFile& sheet)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset_steps.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/wide.hpp"
 
@@ -19,35 +20,29 @@ bool code_page_is_utf8()
     return GetACP() == CP_UTF8;
 }
 
-bool writes_utf8(SheetCharset charset)
-{
-    return charset == SheetCharset::utf8 || code_page_is_utf8();
-}
-
 }  // namespace
 
 void init_platform()
 {
 }
 
-void convert_to_charset(std::string_view text, SheetCharset charset, std::string& out)
+bool system_charset_is_utf8()
 {
-    out.clear();
-    std::vector<uint16_t> units;
-    // Tag values are UTF-8 by the time they are written; other bytes would
-    // have no character to convert, and go out as they are.
-    if (writes_utf8(charset) || !utf8_to_units(text, units)) {
-        out.assign(text);
-        return;
-    }
+    return code_page_is_utf8();
+}
+
+void append_in_system_charset(const std::vector<uint16_t>& units, std::string& out)
+{
     // The conversion writes "??" for a surrogate pair; a character beyond
     // the 16-bit range is one "?", as on POSIX.
     const std::wstring wide = one_unit_per_character(units.data(), units.size());
     const int count = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
-    out.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), count, out.data(), length, nullptr, nullptr);
+    if (length <= 0)
+        return;
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(length));
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), count, out.data() + start, length, nullptr, nullptr);
 }
 
 bool decode_system_8bit(std::string_view bytes, std::string& out)

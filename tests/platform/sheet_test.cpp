@@ -51,29 +51,61 @@ TEST_F(Sheet, CommitPutsTheSheetOnItsNameOnlyWhenComplete)
     EXPECT_EQ(names_in("."), (std::set<std::string>{"new.cue", "old.cue"}));
 }
 
-// A name that already holds the sheet is left alone: the same file, its
-// time untouched; one byte more or less, and it is replaced.
-TEST_F(Sheet, CommitLeavesAnUnchangedSheetAlone)
+// The sheet's lines as the system ends them on disk.
+std::string on_disk(const std::string& lines)
 {
 #ifdef _WIN32
-    const std::string text = "TITLE \"X\"\r\nFILE \"1.mpc\" WAVE\r\n";
+    std::string bytes;
+    for (const char c : lines)
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return bytes;
 #else
-    const std::string text = "TITLE \"X\"\nFILE \"1.mpc\" WAVE\n";
+    return lines;
 #endif
+}
+
+// A name that already holds the sheet is left alone: the same file, its
+// time untouched; one byte more or less, or another, and it is replaced. A
+// sheet longer than one step of reading and writing (64 KiB) is compared
+// and written whole: a change in its last step counts as much as one in
+// its first.
+TEST_F(Sheet, CommitLeavesAnUnchangedSheetAlone)
+{
+    const std::string short_lines = "TITLE \"X\"\nFILE \"1.mpc\" WAVE\n";
+    std::string long_lines;
+    for (int track = 1; long_lines.size() < 200 * 1024; ++track)
+        long_lines += "  TRACK " + std::to_string(track) + " AUDIO\n";
+    const std::string text = on_disk(short_lines);
+    const std::string long_text = on_disk(long_lines);
+    std::string changed_last = long_text;
+    changed_last[changed_last.size() - 9] = '#';
+    std::string changed_second_step = long_text;
+    changed_second_step[100 * 1024] = '#';
     const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     const struct {
+        const std::string& lines;
         std::string on_disk;
         bool kept;
-    } cases[] = {{text, true}, {text + "\n", false}, {text.substr(1), false}, {"", false}};
+    } cases[] = {
+        {short_lines, text, true},
+        {short_lines, text + "\n", false},
+        {short_lines, text.substr(1), false},
+        {short_lines, "", false},
+        {long_lines, long_text, true},
+        {long_lines, changed_last, false},
+        {long_lines, changed_second_step, false},
+        {long_lines, long_text + "\n", false},
+        {long_lines, "", false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.on_disk);
+        SCOPED_TRACE(c.on_disk.substr(0, 40) + "... " + std::to_string(c.on_disk.size()) + " bytes");
         write_file("album.cue", c.on_disk);
         fs::last_write_time("album.cue", long_ago);
         const auto before = fs::last_write_time("album.cue");
         SheetFile sheet;
         begin("album.cue", sheet);
-        ASSERT_EQ(commit_sheet(sheet, "TITLE \"X\"\nFILE \"1.mpc\" WAVE\n"), SheetCommit::done);
-        EXPECT_EQ(read_file("album.cue"), text);
+        ASSERT_EQ(commit_sheet(sheet, c.lines), SheetCommit::done);
+        EXPECT_EQ(read_file("album.cue"), on_disk(c.lines));
         EXPECT_EQ(fs::last_write_time("album.cue") == before, c.kept);
         EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
     }
