@@ -26,7 +26,7 @@ bool writes_utf8(SheetCharset charset)
 
 }  // namespace
 
-void init_platform()
+void set_up_locale()
 {
 }
 

@@ -216,7 +216,7 @@ inline bool use_windows_1252_for_8bit_text()
     return GetACP() == 1252 || GetACP() == 65001;
 #else
     setenv("LC_ALL", "C.UTF-8", 1);
-    init_platform();
+    set_up_locale();
     return true;
 #endif
 }
