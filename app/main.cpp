@@ -50,13 +50,20 @@ int run(const CommandLine& line)
 
 }  // namespace
 
+// What the process sets up, each before what needs it, then the run.
 int main(int argc, char** argv)
 {
     // Before any file is opened, so that none takes standard output's place.
     if (open_standard_streams() != 0)
         output_was_closed(errno);
     // The locale next: a pattern's text is read in its character set.
-    init_platform();
+    set_up_locale();
+    // Before any sheet's temporary file is made.
+    set_up_stop_handlers();
     const std::vector<std::string> arguments = program_arguments(argc, argv);
-    return finish_output(run(parse_command_line(arguments)));
+    const CommandLine line = parse_command_line(arguments);
+    // A walk's pool, before it is started and sized.
+    if (line.request == Request::sheets && line.recursive)
+        set_up_worker_limits(line.jobs);
+    return finish_output(run(line));
 }

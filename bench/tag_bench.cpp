@@ -169,7 +169,7 @@ BENCHMARK(BM_DecodeTagText8Bit);
 
 int main(int argc, char** argv)
 {
-    init_platform();  // the user's character set, as the program runs with
+    set_up_locale();  // the user's character set, as the program runs with
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

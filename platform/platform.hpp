@@ -18,8 +18,14 @@
 #include "text/text_arena.hpp"
 #include "text/unicode.hpp"
 
-// Sets up the process once at start (the user's locale for text conversion).
-void init_platform();
+// ---- Setting up the process ----------------------------------------------
+// What a run changes for its whole process, each done by main once, before
+// the work that needs it. No other call changes it: a process that never
+// sets it up (a unit test's) keeps its locale, signal handlers and limits.
+
+// Takes the user's locale for text conversion: the character set of sheets,
+// messages and made names.
+void set_up_locale();
 
 // Makes sure that the standard streams are open before the run opens any
 // file. On POSIX a closed descriptor 0, 1 or 2 is opened on the null
@@ -29,6 +35,21 @@ void init_platform();
 // cannot be seen. Windows never gives a file the run opens the place of a
 // standard stream.
 int open_standard_streams();
+
+// Installs the handlers of stops (signals, console events): a run stopped
+// from outside removes the temporary files of its sheets that stand, then
+// ends as the stop would have ended it. Signals ignored or handled already
+// keep what they have. Without them a stop ends the run where it is.
+void set_up_stop_handlers();
+
+// Prepares the process for a pool of `workers` threads (start_workers). On
+// POSIX it raises the limit on open files as far as the pool needs and the
+// system lets, so that a low limit costs speed rather than albums, and with
+// glibc it gives new threads small stacks and the allocator fewer arenas,
+// for the sake of address space. start_workers sizes the pool, and
+// folders_to_keep a walk's kept folders, by the limits they find: this
+// comes before both.
+void set_up_worker_limits(unsigned workers);
 
 // ---- Directories -----------------------------------------------------------
 
@@ -292,6 +313,8 @@ struct Workers {
     std::vector<std::thread> threads;
 };
 
-// Starts `count` (at most kMostWorkers) threads, each running `work`.
-// Returns -1 when not all could be started: those that were are waited for.
+// Starts `count` (at most kMostWorkers) threads, each running `work`, or
+// fewer where the limits the process has (set_up_worker_limits) leave room
+// for fewer. Returns -1 when not all could be started: those that were are
+// waited for.
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work);

@@ -65,7 +65,6 @@ SheetFile::~SheetFile()
 
 int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    watch_for_stops();
     // Checked as given too: Windows resolves "new\." to the file "new".
     if (!names_a_file(name) || resolve_sheet_name(folder, name, sheet) != 0 || !names_a_file(sheet.final_path))
         return -1;

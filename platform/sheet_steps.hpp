@@ -104,13 +104,11 @@ int write_temp(SheetFile& sheet, std::string_view bytes);
 // ---- Stopped runs -----------------------------------------------------------
 // A run stopped from outside (a signal such as Ctrl-C, a termination
 // request or a closed pipe, terminal or console) removes the temporary
-// names that the threads have set here before it ends, and nothing else.
+// names that the threads have set here before it ends, and nothing else,
+// once main has set up the handlers (set_up_stop_handlers).
 // Each thread has a slot of its own and sets, clears, creates and moves its
 // name only while a StopGuard holds stops back, so a stop never falls
 // between a name's creation or move and its bookkeeping.
-
-// Installs the handlers, once per process.
-void watch_for_stops();
 
 // The file a stop removes for this thread: `path` in `folder` (kept alive
 // by the caller until cleared), or none.
@@ -136,12 +134,12 @@ void release_stops(const StopMask& previous);
 
 // Called with true before the workers are started and with false after,
 // with the same `previous`: the threads started in between leave stops to
-// the main thread (and on POSIX get small stacks).
+// the main thread.
 void prepare_worker_start(bool starting, StopMask& previous);
 
 // How many of `wanted` workers the system can serve: on POSIX as many as
-// the limit on open files leaves room for, that limit raised as far as the
-// system lets, so that a low limit costs speed rather than albums.
+// the address space and the limit on open files leave room for, as the
+// process has them (set_up_worker_limits raises the latter).
 unsigned workers_the_system_allows(unsigned wanted);
 
 // Stops held back for the life of the value, which carries what it puts

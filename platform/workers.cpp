@@ -14,7 +14,6 @@ Workers::~Workers()
 
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
 {
-    watch_for_stops();
     count = workers_the_system_allows(count);
     StopMask previous;
     prepare_worker_start(true, previous);

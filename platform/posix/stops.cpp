@@ -88,26 +88,22 @@ extern "C" void on_stop(int signal_number)
 
 }  // namespace
 
-void watch_for_stops()
+void set_up_stop_handlers()
 {
-    static const bool watching = [] {
-        struct sigaction action = {};
-        action.sa_handler = on_stop;
-        action.sa_mask = stop_signals();  // one stop at a time
-        action.sa_flags = SA_RESETHAND;
-        const sigset_t set = action.sa_mask;
-        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-            struct sigaction previous;
-            // Only what would end the run: a signal ignored (a hangup under
-            // nohup) or handled by someone else (a test harness's timer)
-            // keeps its disposition.
-            if (sigismember(&set, signal_number) == 1 && sigaction(signal_number, nullptr, &previous) == 0 &&
-                (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
-                sigaction(signal_number, &action, nullptr);
-        }
-        return true;
-    }();
-    (void)watching;
+    struct sigaction action = {};
+    action.sa_handler = on_stop;
+    action.sa_mask = stop_signals();  // one stop at a time
+    action.sa_flags = SA_RESETHAND;
+    const sigset_t set = action.sa_mask;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        struct sigaction previous;
+        // Only what would end the run: a signal ignored (a hangup under
+        // nohup) or handled by someone else (a test harness's timer)
+        // keeps its disposition.
+        if (sigismember(&set, signal_number) == 1 && sigaction(signal_number, nullptr, &previous) == 0 &&
+            (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
+            sigaction(signal_number, &action, nullptr);
+    }
 }
 
 void remove_on_stop(intptr_t folder, const char* path)
@@ -159,6 +155,48 @@ void prepare_worker_start(bool starting, StopMask& previous)
     sigset_t set = stop_signals();
     sigdelset(&set, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &set, &previous);
+}
+
+// What a run holds open besides its workers: standard input, output and
+// error, and the folder a walk starts in. A worker holds at most a few
+// files open at once (its folder, a listing, a track, the sheet, the
+// sheet's directory, two folders on the way down to one let go of).
+constexpr rlim_t kBase = 4, kPerWorker = 8;
+// Folders a walk keeps for their subfolders, which it can do without, at
+// a cost: a pool is shrunk before they go below this.
+constexpr rlim_t kKept = 32;
+
+namespace {
+
+// Address space, which a memory limit (ulimit -v) counts: the stacks of
+// the workers take at most an eighth of it, so that an album that ran out
+// of memory in a busy pool finds room when it is tried alone. Where not
+// even one fits, none is started: the main thread walks alone, with the
+// room a run inside one album has.
+unsigned workers_in_address_space(unsigned wanted)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack);
+    return wanted;
+}
+
+// The open files a walk with `workers` threads would have.
+rlim_t files_needed(unsigned workers)
+{
+    return kBase + kKept + kPerWorker * workers;
+}
+
+}  // namespace
+
+void set_up_worker_limits(unsigned workers)
+{
+    struct rlimit limit;
+    const rlim_t needed = files_needed(workers_in_address_space(workers));
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max && limit.rlim_cur < needed) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 #ifdef __GLIBC__
     // Address space, which a memory limit (ulimit -v) counts: a worker's
     // deepest call needs some 100 KiB of stack, not the 8 MiB of the stack
@@ -182,33 +220,13 @@ void prepare_worker_start(bool starting, StopMask& previous)
 #endif
 }
 
-// What a run holds open besides its workers: standard input, output and
-// error, and the folder a walk starts in. A worker holds at most a few
-// files open at once (its folder, a listing, a track, the sheet, the
-// sheet's directory, two folders on the way down to one let go of).
-constexpr rlim_t kBase = 4, kPerWorker = 8;
-// Folders a walk keeps for their subfolders, which it can do without, at
-// a cost: a pool is shrunk before they go below this.
-constexpr rlim_t kKept = 32;
-
 unsigned workers_the_system_allows(unsigned wanted)
 {
+    wanted = workers_in_address_space(wanted);
     struct rlimit limit;
-    // Address space, which a memory limit (ulimit -v) counts: the stacks of
-    // the workers take at most an eighth of it, so that an album that ran
-    // out of memory in a busy pool finds room when it is tried alone. Where
-    // not even one fits, none is started: the main thread walks alone,
-    // with the room a run inside one album has.
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack);
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return wanted;
-    const rlim_t needed = kBase + kKept + kPerWorker * wanted;
-    if (limit.rlim_cur < limit.rlim_max && limit.rlim_cur < needed) {
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-    }
+    const rlim_t needed = files_needed(wanted);
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
         return wanted;
     return std::min<unsigned>(wanted, limit.rlim_cur > kBase + kKept + kPerWorker

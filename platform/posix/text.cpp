@@ -26,7 +26,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 // From UTF-16 to the locale's set, and from that set to UTF-8, where the
 // locale's set is neither UTF-8 nor ASCII.
 std::string g_codeset;
-unsigned g_generation = 0;  // counts init_platform calls, each of which may change the set
+unsigned g_generation = 0;  // counts set_up_locale calls, each of which may change the set
 
 // A converter keeps state between calls, so each thread has its own,
 // opened on first use after the locale was taken, and closed when the
@@ -124,7 +124,7 @@ void append_from_locale(std::string_view bytes, std::string& out)
 
 }  // namespace
 
-void init_platform()
+void set_up_locale()
 {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);

@@ -37,10 +37,9 @@ BOOL WINAPI on_stop(DWORD)
 
 }  // namespace
 
-void watch_for_stops()
+void set_up_stop_handlers()
 {
-    static const bool watching = SetConsoleCtrlHandler(on_stop, TRUE) != 0;
-    (void)watching;
+    SetConsoleCtrlHandler(on_stop, TRUE);
 }
 
 void remove_on_stop(intptr_t, const char* path)
@@ -66,6 +65,11 @@ void release_stops(const StopMask&)
 void prepare_worker_start(bool, StopMask&)
 {
     // The console handler runs on a thread of the system's own.
+}
+
+void set_up_worker_limits(unsigned)
+{
+    // Nothing to raise: handles are bounded by memory alone.
 }
 
 unsigned workers_the_system_allows(unsigned wanted)

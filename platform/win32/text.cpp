@@ -22,7 +22,7 @@ bool code_page_is_utf8()
 
 }  // namespace
 
-void init_platform()
+void set_up_locale()
 {
 }
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input{data, size};
     // Each input reads its 8-bit text by one locale's rule or the other's.
     setenv("LC_ALL", input.byte() % 2 == 0 ? "C.UTF-8" : "en_US.ISO-8859-1", 1);
-    init_platform();
+    set_up_locale();
     TagSet tags(texts);
     // Several items per input, so that shortcuts are replaced and kept.
     while (!input.empty()) {

@@ -103,7 +103,7 @@ bool use_locale(unsigned choice, bool utf8_asked)
 {
     const Locale& locale = kLocales[choice % 3];
     setenv("LC_ALL", locale.name, 1);
-    init_platform();
+    set_up_locale();
     return utf8_asked || locale.utf8;
 }
 
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::free(start);
     silence_stdout();
     use_built_locales();
-    init_platform();
+    set_up_locale();
     return 0;
 }
 

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 1 << 16)
         return 0;
     setenv("LC_ALL", data[0] % 2 == 0 ? "C.UTF-8" : "en_US.ISO-8859-1", 1);
-    init_platform();
+    set_up_locale();
     // A value's text ends at its first NUL, as the readers hand it on.
     std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     bytes = bytes.substr(0, bytes.find('\0'));

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 void use_locale(const char* name)
 {
     setenv("LC_ALL", name, 1);
-    init_platform();
+    set_up_locale();
 }
 
 struct TextCase {

@@ -9,6 +9,7 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -175,6 +176,31 @@ TEST(StopGuard, PutsBackTheMaskItFound)
         EXPECT_EQ(sigismember(&held, signal_number), 1) << signal_number;
     for (int signal_number = 1; signal_number < SIGRTMIN; ++signal_number)
         EXPECT_EQ(sigismember(&after, signal_number), sigismember(&before, signal_number)) << signal_number;
+}
+
+// A stop removes the temporary file that stands where the process set up
+// the stop handlers, and only there: writing a sheet installs none, so a
+// process that never set them up (a test's) ends as the signal ends it.
+TEST_F(Sheet, StopRemovesTheTemporaryFileWhereHandlersAreSetUp)
+{
+    for (const bool set_up : {true, false}) {
+        SCOPED_TRACE(set_up ? "set up" : "not set up");
+        EXPECT_EXIT(
+            {
+                if (set_up)
+                    set_up_stop_handlers();
+                SheetFile sheet;
+                if (begin_sheet(Folder(), "album.cue", sheet) == 0 && create_temp(sheet) == 0 &&
+                    write_temp(sheet, "text") == 0 && give_hidden_name(sheet) == 0)
+                    raise(SIGTERM);
+                std::exit(1);
+            },
+            testing::KilledBySignal(SIGTERM), "");
+        const std::set<std::string> names = names_in(".");
+        ASSERT_EQ(names.size(), set_up ? 0u : 1u);
+        if (!set_up)
+            EXPECT_EQ(names.begin()->rfind(".velumir-", 0), 0u) << *names.begin();
+    }
 }
 #endif
 
