@@ -198,8 +198,9 @@ TEST_F(Sheet, StopRemovesTheTemporaryFileWhereHandlersAreSetUp)
             testing::KilledBySignal(SIGTERM), "");
         const std::set<std::string> names = names_in(".");
         ASSERT_EQ(names.size(), set_up ? 0u : 1u);
-        if (!set_up)
+        if (!set_up) {
             EXPECT_EQ(names.begin()->rfind(".velumir-", 0), 0u) << *names.begin();
+        }
     }
 }
 #endif
