@@ -45,42 +45,50 @@ struct Attempt {
 
 // A folder that could not be opened or listed: for want of memory, as a
 // run inside it says, or for good.
-void print_unreadable(Messages& messages)
+void print_unreadable(Messages& messages, Failure failure)
 {
-    if (out_of_memory())
+    if (failure == Failure::memory)
         print_out_of_memory(messages);
     else
         print_message(messages, "Failed to read the directory.\n");
 }
 
-// The album in the node's folder, if it holds one, and the subdirectories.
-// A folder says "Failed to read the directory." once at most, and not
-// after its album failed (its permissions changed, say): one line, as a
-// run inside it gives; the failure counts all the same.
+// The album in the node's folder, if it holds one, and the subdirectories,
+// from one listing that also serves the first sheet's scan; each further
+// sheet's scan lists the folder afresh. A folder says "Failed to read the
+// directory." once at most, and not after its album failed (its
+// permissions changed, say): one line, as a run inside it gives; the
+// failure counts all the same.
 int handle_folder(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
 {
     if (node.parent != nullptr && node.folder.handle == -1 &&
         open_node(walk, node, attempt.counted, attempt.short_of_resources) != 0) {
         name_node(walk, node, messages);
-        print_unreadable(messages);
+        print_unreadable(messages, last_failure());
         return -1;
     }
+    TextArena names;
+    Listing listing;
+    list_folder(node.folder, listing, names);
     int status = 0;
-    if (holds_track_files(node.folder)) {
+    if (holds_track_files(listing)) {
         name_node(walk, node, messages);
         attempt.album = true;
         for (const SheetName& name : walk.names)
-            status |= write_cue_sheet(Album{node.folder, messages}, name, walk.options);
-        attempt.short_of_resources = status != 0 && (messages.ran_short || short_of_resources());
+            status |= write_cue_sheet(Album{node.folder, messages, &name == &walk.names.front() ? &listing : nullptr},
+                                      name, walk.options);
+        attempt.short_of_resources = status != 0 && (messages.ran_short || last_failure() != Failure::other);
     }
-    if (list_subdirectories(node.folder, attempt.names) != 0) {
-        attempt.short_of_resources = attempt.short_of_resources || short_of_resources();
+    // What a listing that broke off found is walked all the same.
+    subdirectories_of(listing, attempt.names);
+    if (listing.result != ListResult::listed) {
+        attempt.short_of_resources = attempt.short_of_resources || listing.failure != Failure::other;
         if (status == 0) {
             if (messages.prefix.empty())
                 name_node(walk, node, messages);
-            print_unreadable(messages);
+            print_unreadable(messages, listing.failure);
         }
-        status = -1;
+        return -1;
     }
     return status;
 }

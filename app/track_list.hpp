@@ -33,10 +33,15 @@ struct SheetOptions {
     bool extended = false;
 };
 
-// Where an album is worked on: its directory, and where its messages go.
+// Where an album is worked on: its directory, and where its messages go;
+// and a listing of the directory made just before the scan, which the scan
+// takes instead of listing it again (the walk's, which found the album):
+// one round trip fewer on a share, with what a run inside the directory
+// would have seen.
 struct Album {
     const Folder& folder;
     const Messages& messages;
+    const Listing* listing = nullptr;
 };
 
 // Fills `list` with every file of the album's directory matching "*.mpc"
@@ -48,10 +53,10 @@ struct Album {
 // list released; throws std::bad_alloc when memory runs out.
 int collect_tracks(TrackList& list, const Album& album, const SheetOptions& options);
 
-// Whether `folder` holds files that collect_tracks would take (or a listing
-// that breaks off or that the system lacked the resources for, which it
+// Whether a listing holds files that collect_tracks would take (or broke
+// off, or was not made for want of the system's resources, which a scan
 // would report).
-bool holds_track_files(const Folder& folder);
+bool holds_track_files(const Listing& listing);
 
 // Whether a scan takes a file of this name for a track by its extension:
 // ".mpc" or ".mp+", in any letter case.

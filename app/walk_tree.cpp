@@ -66,7 +66,7 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     int result = from == &parent ? 0 : reopen(*from, parent, reopened);
     if (result == 0)
         result = open_folder(from == &parent ? parent.folder : reopened, node.name.c_str(), node.folder);
-    short_of_handles = result != 0 && short_of_resources();
+    short_of_handles = result != 0 && last_failure() != Failure::other;
     node.volume = node.folder.volume;
     node.index = node.folder.index;
     const std::lock_guard<std::mutex> guard(walk.lock);
