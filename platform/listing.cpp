@@ -36,7 +36,8 @@ SearchResult search_listing(const Listing& listing, const char* extension, std::
             found.push_back({entry.name, entry.hidden, !entry.hidden && entry.kind != EntryKind::file});
     if (found.empty())
         return SearchResult::none;
-    std::sort(found.begin(), found.end(), name_before);
+    if (!kListingOrdered)
+        std::sort(found.begin(), found.end(), name_before);
     return SearchResult::matched;
 }
 

@@ -121,9 +121,15 @@ struct Listing {
 // starts with a dot on POSIX, the hidden attribute on Windows.
 void list_folder(const Folder& folder, Listing& listing, TextArena& names);
 
+// Whether the system lists a folder in an order of its own, which a scan
+// keeps (Windows' search: its case-insensitive order); elsewhere the
+// order of a listing is no order at all.
+extern const bool kListingOrdered;
+
 // What a listing holds of one sort, written once for every system: the
 // entries whose names end in `extension` (".mpc"), compared without regard
-// to ASCII letter case, sorted that way, ties by their bytes (a stable
+// to ASCII letter case, in the system's order where it has one, else
+// sorted without regard to ASCII case, ties by their bytes (a stable
 // order, close to what a case-insensitive file system lists).
 struct FoundEntry {
     std::string_view name;

@@ -73,6 +73,8 @@ DIR* open_listing(const Folder& folder)
 
 }  // namespace
 
+const bool kListingOrdered = false;
+
 void list_folder(const Folder& folder, Listing& listing, TextArena& names)
 {
     listing.entries.clear();

@@ -1,6 +1,6 @@
 // Listing a folder on Windows: the system's wide search over every entry,
-// with the attribute bits hidden, directory and reparse point. Names come
-// as UTF-16, so every name is found as it is.
+// in its own order, with the attribute bits hidden, directory and reparse
+// point. Names come as UTF-16, so every name is found as it is.
 #include <windows.h>
 
 #include <string>
@@ -26,6 +26,8 @@ bool is_dot_or_dot_dot(const wchar_t* name)
 }
 
 }  // namespace
+
+const bool kListingOrdered = true;
 
 void list_folder(const Folder& folder, Listing& listing, TextArena& names)
 {
