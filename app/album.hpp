@@ -12,8 +12,13 @@ struct SheetOptions {
     bool extended = false;
 };
 
-// Where an album is worked on: its directory, and where its messages go.
+// Where an album is worked on: its directory, and where its messages go;
+// and a listing of the directory made just before the scan, which the scan
+// takes instead of listing it again (the walk's, which found the album):
+// one round trip fewer on a share, with what a run inside the directory
+// would have seen.
 struct Album {
     const Folder& folder;
     const Messages& messages;
+    const Listing* listing = nullptr;
 };

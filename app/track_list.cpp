@@ -41,10 +41,10 @@ int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource
 // What a scan looks for: "*.mpc", or, when nothing matches that, "*.mp+".
 constexpr std::string_view kTrackExtensions[] = {".mpc", ".mp+"};
 
-SearchResult find_track_files(const Folder& folder, std::vector<FoundEntry>& found, TextArena& names)
+SearchResult find_track_files(const Listing& listing, std::vector<FoundEntry>& found)
 {
-    const SearchResult search = search_directory(folder, kTrackExtensions[0].data(), found, names);
-    return search == SearchResult::none ? search_directory(folder, kTrackExtensions[1].data(), found, names) : search;
+    const SearchResult search = search_listing(listing, kTrackExtensions[0].data(), found);
+    return search == SearchResult::none ? search_listing(listing, kTrackExtensions[1].data(), found) : search;
 }
 
 bool is_track_file(const FoundEntry& entry)
@@ -91,8 +91,12 @@ int collect_tracks(TrackList& list, const Album& album)
 {
     free_track_list(list);
     const Messages& messages = album.messages;
+    Listing own;
+    if (album.listing == nullptr)
+        list_folder(album.folder, own, list.texts);
+    const Listing& listing = album.listing != nullptr ? *album.listing : own;
     std::vector<FoundEntry> found;
-    const SearchResult search = find_track_files(album.folder, found, list.texts);
+    const SearchResult search = find_track_files(listing, found);
     if (search == SearchResult::none)
         return fail_with(messages, "No Musepack files.\n", list);
     // A listing that broke off would pass for a whole album if the files it
@@ -101,7 +105,7 @@ int collect_tracks(TrackList& list, const Album& album)
     if (search == SearchResult::failed || search == SearchResult::unreadable) {
         // A listing the system could not make for want of memory is memory
         // that ran out, which says nothing of the directory either.
-        if (out_of_memory())
+        if (listing.failure == Failure::memory)
             throw std::bad_alloc();
         return fail_with(messages, "Failed to read the directory.\n", list);
     }
@@ -124,14 +128,13 @@ int collect_tracks(TrackList& list, const Album& album)
     return 0;
 }
 
-bool holds_track_files(const Folder& folder)
+bool holds_track_files(const Listing& listing)
 {
     std::vector<FoundEntry> found;
-    TextArena names;
-    const SearchResult search = find_track_files(folder, found, names);
+    const SearchResult search = find_track_files(listing, found);
     // The scan reports a listing that broke off, and one that the system
     // could not make for want of memory or handles (a walk tries it again).
-    if (search == SearchResult::failed || (search == SearchResult::unreadable && short_of_resources()))
+    if (search == SearchResult::failed || (search == SearchResult::unreadable && listing.failure != Failure::other))
         return true;
     return std::any_of(found.begin(), found.end(), is_track_file);
 }

@@ -30,10 +30,10 @@ struct TrackList {
 // with the list released; throws std::bad_alloc when memory runs out.
 int collect_tracks(TrackList& list, const Album& album);
 
-// Whether `folder` holds files that collect_tracks would take (or a listing
-// that breaks off or that the system lacked the resources for, which it
+// Whether a listing holds files that collect_tracks would take (or broke
+// off, or was not made for want of the system's resources, which a scan
 // would report).
-bool holds_track_files(const Folder& folder);
+bool holds_track_files(const Listing& listing);
 
 // Whether a scan takes a file of this name for a track by its extension:
 // ".mpc" or ".mp+", in any letter case.

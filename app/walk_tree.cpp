@@ -1,6 +1,9 @@
 #include "app/walk_tree.hpp"
 
+#include <new>
 #include <utility>
+
+#include "app/messages.hpp"
 
 namespace {
 
@@ -23,6 +26,31 @@ int reopen(const Node& from, const Node& to, Folder& folder)
     }
     folder = std::move(step);
     return 0;
+}
+
+// The next node in the walk's order after `node`, whose messages and
+// children are all printed; those finished with are let go.
+Node* next_after(Node* node)
+{
+    while (node->parent != nullptr) {
+        Node* parent = node->parent;
+        parent->children[parent->next_child - 1].reset();
+        if (parent->next_child < parent->children.size())
+            return parent->children[parent->next_child++].get();
+        node = parent;
+    }
+    return nullptr;
+}
+
+// The line of a folder whose worker had no memory left to say why it
+// failed; without memory for its name either, the line stands alone.
+void print_unsaid(const Node& node)
+{
+    try {
+        print_out_of_memory(Messages{nullptr, nullptr, shown_name(relative_path(node)) + ": "});
+    } catch (const std::bad_alloc&) {
+        print_text("Memory allocation failed.\n");
+    }
 }
 
 }  // namespace
@@ -66,7 +94,7 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     int result = from == &parent ? 0 : reopen(*from, parent, reopened);
     if (result == 0)
         result = open_folder(from == &parent ? parent.folder : reopened, node.name.c_str(), node.folder);
-    short_of_handles = result != 0 && short_of_resources();
+    short_of_handles = result != 0 && last_failure() != Failure::other;
     node.volume = node.folder.volume;
     node.index = node.folder.index;
     const std::lock_guard<std::mutex> guard(walk.lock);
@@ -84,3 +112,22 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     return result;
 }
 
+// Prints every node's messages in the walk's order, each as soon as it is
+// said and all before it are printed.
+void print_in_order(Walk& walk, Node& start)
+{
+    Node* node = &start;
+    std::unique_lock<std::mutex> guard(walk.lock);
+    while (node != nullptr) {
+        walk.output_changed.wait(guard, [&] { return node->printed < node->said.size() || node->finished; });
+        // Printed in place, with no copy that memory could refuse; a
+        // worker with a message to add waits meanwhile.
+        print_text(std::string_view(node->said).substr(node->printed));
+        node->printed = node->said.size();
+        if (!node->finished)
+            continue;
+        if (node->unsaid)
+            print_unsaid(*node);
+        node = node->next_child < node->children.size() ? node->children[node->next_child++].get() : next_after(node);
+    }
+}

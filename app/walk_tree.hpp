@@ -1,9 +1,9 @@
 #pragma once
-// The tree of a walk over a library: a node per directory, in the walk's
-// order, what the workers share under one lock, and the folders the nodes
-// keep open for their subfolders, or let go of and open again by name, so
-// that the handles a walk holds stay within what the system allows
-// however deep the library.
+// The tree of a walk (app/walk.hpp): a node per directory, in the walk's
+// order, what the workers share under one lock, the folders the nodes keep
+// open for their subfolders, or let go of and open again by name, so that
+// the handles a walk holds stay within what the system allows however
+// deep the library, and the printing of what the nodes said in that order.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/album.hpp"
-#include "app/sheet_name.hpp"
+#include "app/walk.hpp"
 #include "platform/platform.hpp"
 
 // A directory of the library. Nodes make a tree in the walk's order; a
@@ -41,8 +40,7 @@ struct Node {
 
 struct Walk {
     std::string start{};  // the start's full path
-    const std::vector<SheetName>& names;
-    const SheetOptions& options;
+    const Visitor& visitor;
     std::mutex lock{};
     std::condition_variable work_changed{};   // for the workers
     std::condition_variable output_changed{};  // for the printer
@@ -53,9 +51,7 @@ struct Walk {
     bool alone = false;          // one is being tried alone
     size_t kept = 0;             // finished folders kept open for children
     size_t most_kept = 0;        // what the system's handles leave for them
-    size_t albums = 0;
-    bool ran_short = false;  // a folder failed for want of memory or handles
-    int status = 0;
+    WalkTotals totals{};
 };
 
 // The node's path below the start, as messages show it ("." for the start).
@@ -71,3 +67,7 @@ void let_go_if_done(Walk& walk, Node& node);
 // failed for good); `short_of_handles` when it failed for want of memory
 // or handles, and may work later.
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles);
+
+// Prints every node's messages in the walk's order, each as soon as it is
+// said and all before it are printed.
+void print_in_order(Walk& walk, Node& start);

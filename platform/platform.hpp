@@ -90,14 +90,13 @@ int open_current_folder(Folder& folder);
 // What joins a directory's path and a name in it.
 extern const char kPathSeparator;
 
-// Whether the calling thread's last failed call to this layer failed for
-// want of the system's resources (memory, handles) rather than for what it
-// was asked: a call that may work once fewer are in use.
-bool short_of_resources();
-
-// Whether that call failed for want of memory alone, which a run reports as
-// such, never as a folder that cannot be read.
-bool out_of_memory();
+// Why the calling thread's last failed call to this layer failed: for want
+// of memory, which a run reports as such, never as a folder that cannot be
+// read; for want of handles (open files); or for what it was asked. The
+// first two are a shortage of the system's resources: such a call may work
+// once fewer are in use.
+enum class Failure { memory, handles, other };
+Failure last_failure();
 
 // How many folders a walk with `workers` threads may keep open besides
 // those the threads work in: what the system's limit on handles leaves
@@ -108,36 +107,75 @@ size_t folders_to_keep(unsigned workers);
 // is tried alone after a busy pool ran short finds the room it has alone.
 void release_free_memory();
 
-// ---- Directory search -------------------------------------------------------
+// ---- Listing a folder ---------------------------------------------------------
 
-struct FoundEntry {
-    std::string_view name;  // NUL-terminated, in the arena the search was given
+// What an entry is, as a scan and a walk tell them apart.
+enum class EntryKind {
+    file,       // a regular file, or a link to one; also a link that leads
+                // nowhere, so that opening it reports the failure by name
+    directory,  // a directory itself, never a link to one (symbolic link,
+                // junction), so that no walk can loop or leave the tree
+    other,      // what neither opens: a link to a directory, a FIFO or a
+                // device (which would block or mislead a reader)
+};
+
+struct FolderEntry {
+    std::string_view name;  // NUL-terminated, in the arena the listing was given
     bool hidden = false;
-    // Anything but a regular file: a subdirectory, or what no reader should
-    // open (a FIFO or a device would block or mislead it).
-    bool not_a_file = false;
+    EntryKind kind = EntryKind::other;  // looked up for the entries that are not hidden
+};
+
+enum class ListResult {
+    listed,
+    failed,      // the listing broke off part way: what was found is not all
+    unreadable,  // the directory cannot be listed at all
+};
+
+// One pass over a folder's entries.
+struct Listing {
+    ListResult result = ListResult::unreadable;
+    Failure failure = Failure::other;  // why, where it did not list in full
+    std::vector<FolderEntry> entries;  // in the system's order, "." and ".." left out
+};
+
+// Lists `folder` once, the names kept in `names`. Hidden means a name that
+// starts with a dot on POSIX, the hidden attribute on Windows.
+void list_folder(const Folder& folder, Listing& listing, TextArena& names);
+
+// Whether the system lists a folder in an order of its own, which a scan
+// keeps (Windows' search: its case-insensitive order); elsewhere the
+// order of a listing is no order at all.
+extern const bool kListingOrdered;
+
+// What a listing holds of one sort, written once for every system: the
+// entries whose names end in `extension` (".mpc"), compared without regard
+// to ASCII letter case, in the system's order where it has one, else
+// sorted without regard to ASCII case, ties by their bytes (a stable
+// order, close to what a case-insensitive file system lists).
+struct FoundEntry {
+    std::string_view name;
+    bool hidden = false;
+    bool not_a_file = false;  // an entry not hidden of any kind but `file`
 };
 
 enum class SearchResult {
     matched,
     none,        // nothing matches
-    failed,      // the listing broke off part way: what was found is not all
+    failed,      // the listing broke off part way
     unreadable,  // the directory cannot be listed at all
 };
 
-// Lists the entries of `folder` whose names end in `extension` (".mpc"),
-// compared without regard to letter case, in a stable order. The names are
-// kept in `names`.
+SearchResult search_listing(const Listing& listing, const char* extension, std::vector<FoundEntry>& found);
+
+// Lists `folder` and searches it as above, the names kept in `names`.
 SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
                               TextArena& names);
 
-// ---- Walking a library -----------------------------------------------------
+// The subdirectories of a listing that a walk enters, sorted by their
+// bytes: those of kind `directory` that are not hidden.
+void subdirectories_of(const Listing& listing, std::vector<std::string>& names);
 
-// The subdirectories of `folder` that a walk enters, sorted by their bytes:
-// hidden ones are left out, and so are links to directories (symbolic
-// links, junctions), so that no walk can loop or leave the tree. Returns -1
-// when the directory cannot be listed in full.
-int list_subdirectories(const Folder& folder, std::vector<std::string>& names);
+// ---- Walking a library -----------------------------------------------------
 
 // The current directory's full path; empty when it cannot be had.
 std::string current_directory();

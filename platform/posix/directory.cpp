@@ -1,53 +1,65 @@
-// Directory search on POSIX systems: one pass over the folder.
-// Hidden means a name that starts with a dot.
+// Listing a folder on POSIX systems: one pass over its entries, each one's
+// kind taken from the listing where it gives it and looked up where it
+// does not (a link, or a file system that does not say). Hidden means a
+// name that starts with a dot.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string_view>
+#include <cstring>
+#include <memory>
 
 #include "platform/platform.hpp"
 #include "platform/posix/at.hpp"
-#include "text/ascii.hpp"
 
 namespace {
 
-// Names sort without regard to ASCII case, ties by bytes: a stable order,
-// close to what a case-insensitive file system lists.
-bool name_before(const FoundEntry& a, const FoundEntry& b)
+// What a link leads to: a regular file, or nowhere (kept, so that opening
+// it reports the failure by name), is a file; anything else is passed over.
+EntryKind kind_of_link(int folder, const char* name)
 {
-    const std::string_view x = a.name, y = b.name;
-    const size_t common = std::min(x.size(), y.size());
-    for (size_t i = 0; i < common; ++i) {
-        const auto cx = static_cast<unsigned char>(ascii_lower(x[i]));
-        const auto cy = static_cast<unsigned char>(ascii_lower(y[i]));
-        if (cx != cy)
-            return cx < cy;
-    }
-    if (x.size() != y.size())
-        return x.size() < y.size();
-    return x < y;
-}
-
-// Anything but a regular file is passed over like a directory; an entry
-// that cannot be examined (a dangling link) is kept so that opening it
-// reports the failure by name.
-bool is_passed_over(int folder, const dirent& entry)
-{
-    if (entry.d_type == DT_REG)
-        return false;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return true;
     struct stat status;
-    if (fstatat(folder, entry.d_name, &status, 0) != 0)
-        return false;
-    return !S_ISREG(status.st_mode);
+    if (fstatat(folder, name, &status, 0) != 0)
+        return EntryKind::file;
+    return S_ISREG(status.st_mode) ? EntryKind::file : EntryKind::other;
 }
 
-}  // namespace
+EntryKind kind_of(int folder, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryKind::file;
+    case DT_DIR:
+        return EntryKind::directory;
+    case DT_LNK:
+        return kind_of_link(folder, entry.d_name);
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::other;
+    }
+    struct stat status;
+    if (fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::file;
+    if (S_ISLNK(status.st_mode))
+        return kind_of_link(folder, entry.d_name);
+    return S_ISREG(status.st_mode) ? EntryKind::file : S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
+}
 
+bool is_dot_or_dot_dot(const char* name)
+{
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
+
+// A new stream over the folder's entries; null when it cannot be listed.
+// Every listing opens the folder anew, so that two listings never share a
+// position.
 DIR* open_listing(const Folder& folder)
 {
     const int fd = openat(at(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -59,29 +71,32 @@ DIR* open_listing(const Folder& folder)
     return directory;
 }
 
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
-                              TextArena& names)
+}  // namespace
+
+const bool kListingOrdered = false;
+
+void list_folder(const Folder& folder, Listing& listing, TextArena& names)
 {
-    found.clear();
+    listing.entries.clear();
     DirectoryStream directory(open_listing(folder));
-    if (!directory)
-        return SearchResult::unreadable;
+    if (!directory) {
+        listing.result = ListResult::unreadable;
+        listing.failure = last_failure();
+        return;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(directory.get());
-        if (entry == nullptr && errno != 0)
-            return SearchResult::failed;
         if (entry == nullptr)
             break;
-        if (!ends_with_ignoring_ascii_case(entry->d_name, extension))
+        if (is_dot_or_dot_dot(entry->d_name))
             continue;
-        FoundEntry& item = found.emplace_back();
+        FolderEntry& item = listing.entries.emplace_back();
         item.name = names.copy(entry->d_name);
         item.hidden = entry->d_name[0] == '.';
-        item.not_a_file = !item.hidden && is_passed_over(at(folder), *entry);
+        if (!item.hidden)
+            item.kind = kind_of(at(folder), *entry);
     }
-    if (found.empty())
-        return SearchResult::none;
-    std::sort(found.begin(), found.end(), name_before);
-    return SearchResult::matched;
+    listing.result = errno == 0 ? ListResult::listed : ListResult::failed;
+    listing.failure = errno == 0 ? Failure::other : last_failure();
 }

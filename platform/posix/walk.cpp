@@ -3,12 +3,10 @@
 // current directory and albums can be worked on side by side. A walk enters
 // a directory only by its name in its parent and never through a symbolic
 // link, also one swapped in after the listing.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -18,16 +16,6 @@
 #include "platform/posix/at.hpp"
 
 namespace {
-
-bool is_real_directory(int folder, const dirent& entry)
-{
-    if (entry.d_type == DT_DIR)
-        return true;
-    if (entry.d_type != DT_UNKNOWN)
-        return false;
-    struct stat status;
-    return fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-}
 
 // A directory one may open but not search (read but no execute permission)
 // cannot be worked in: it counts as one that cannot be read.
@@ -84,34 +72,11 @@ int open_current_folder(Folder& folder)
     return folder.path.empty() ? -1 : 0;
 }
 
-int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
+Failure last_failure()
 {
-    names.clear();
-    DirectoryStream directory(open_listing(folder));
-    if (!directory)
-        return -1;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(directory.get());
-        if (entry == nullptr)
-            break;
-        if (entry->d_name[0] != '.' && is_real_directory(at(folder), *entry))
-            names.emplace_back(entry->d_name);
-    }
-    if (errno != 0)
-        return -1;
-    std::sort(names.begin(), names.end());
-    return 0;
-}
-
-bool short_of_resources()
-{
-    return errno == EMFILE || errno == ENFILE || errno == ENOMEM;
-}
-
-bool out_of_memory()
-{
-    return errno == ENOMEM;
+    if (errno == ENOMEM)
+        return Failure::memory;
+    return errno == EMFILE || errno == ENFILE ? Failure::handles : Failure::other;
 }
 
 std::string current_directory()

@@ -1,6 +1,6 @@
-// Directory search on Windows: the system's wide wildcard search, with its
-// own case-insensitive matching and order, and the attribute bits hidden
-// and subdirectory. Names come as UTF-16, so every name is found as it is.
+// Listing a folder on Windows: the system's wide search over every entry,
+// in its own order, with the attribute bits hidden, directory and reparse
+// point. Names come as UTF-16, so every name is found as it is.
 #include <windows.h>
 
 #include <string>
@@ -11,32 +11,48 @@
 
 namespace {
 
-FoundEntry entry_of(const WIN32_FIND_DATAW& data, TextArena& names)
+// A reparse point that is a directory (a junction, a directory link) is
+// never entered; one that is a file is opened like one.
+EntryKind kind_of(DWORD attributes)
 {
-    FoundEntry entry;
-    entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
-    entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-    entry.not_a_file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return entry;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return EntryKind::file;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ? EntryKind::directory : EntryKind::other;
+}
+
+bool is_dot_or_dot_dot(const wchar_t* name)
+{
+    return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
 }  // namespace
 
-SearchResult search_directory(const Folder& folder, const char* extension, std::vector<FoundEntry>& found,
-                              TextArena& names)
+const bool kListingOrdered = true;
+
+void list_folder(const Folder& folder, Listing& listing, TextArena& names)
 {
-    found.clear();
-    const std::wstring pattern = wide_path(in_folder(folder, std::string("*") + extension));
+    listing.entries.clear();
     WIN32_FIND_DATAW data;
     FindHandle search;
-    search.handle = FindFirstFileW(pattern.c_str(), &data);
-    if (search.handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES ? SearchResult::none
-                                                                                              : SearchResult::unreadable;
-    do
-        found.push_back(entry_of(data, names));
-    while (FindNextFileW(search.handle, &data));
+    search.handle = FindFirstFileW(wide_path(in_folder(folder, "*")).c_str(), &data);
+    if (search.handle == INVALID_HANDLE_VALUE) {
+        // A folder without even "." (a drive's root) is empty.
+        const bool empty = GetLastError() == ERROR_FILE_NOT_FOUND;
+        listing.result = empty ? ListResult::listed : ListResult::unreadable;
+        listing.failure = empty ? Failure::other : last_failure();
+        return;
+    }
+    do {
+        if (is_dot_or_dot_dot(data.cFileName))
+            continue;
+        FolderEntry& entry = listing.entries.emplace_back();
+        entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
+        entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        entry.kind = kind_of(data.dwFileAttributes);
+    } while (FindNextFileW(search.handle, &data));
     // The search ends with "no more files"; anything else lost part of the
     // listing.
-    return GetLastError() == ERROR_NO_MORE_FILES ? SearchResult::matched : SearchResult::failed;
+    const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+    listing.result = whole ? ListResult::listed : ListResult::failed;
+    listing.failure = whole ? Failure::other : last_failure();
 }

@@ -6,22 +6,11 @@
 // in after the listing, and passes over the hidden ones.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/folder_handle.hpp"
 #include "platform/platform.hpp"
-#include "platform/win32/find_handle.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
-
-bool is_entered(const WIN32_FIND_DATAW& data)
-{
-    const DWORD attributes = data.dwFileAttributes;
-    const std::wstring name = data.cFileName;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." && name != L"..";
-}
 
 // Opens the directory `path` for as long as it is worked in; with
 // `refuse_links`, a reparse point is refused rather than followed.
@@ -81,34 +70,12 @@ int open_current_folder(Folder& folder)
     return path.empty() ? -1 : hold_directory(path, false, folder);
 }
 
-int list_subdirectories(const Folder& folder, std::vector<std::string>& names)
-{
-    names.clear();
-    WIN32_FIND_DATAW data;
-    FindHandle search;
-    search.handle = FindFirstFileW(wide_path(in_folder(folder, "*")).c_str(), &data);
-    if (search.handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
-    do
-        if (is_entered(data))
-            names.push_back(from_wide(data.cFileName, wcslen(data.cFileName)));
-    while (FindNextFileW(search.handle, &data));
-    if (GetLastError() != ERROR_NO_MORE_FILES)
-        return -1;
-    std::sort(names.begin(), names.end());
-    return 0;
-}
-
-bool short_of_resources()
+Failure last_failure()
 {
     const DWORD error = GetLastError();
-    return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
-}
-
-bool out_of_memory()
-{
-    const DWORD error = GetLastError();
-    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+        return Failure::memory;
+    return error == ERROR_TOO_MANY_OPEN_FILES ? Failure::handles : Failure::other;
 }
 
 std::string current_directory()

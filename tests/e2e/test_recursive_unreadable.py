@@ -39,11 +39,11 @@ def nobody(root):
         os.setuid(65534)
 
 
-def check_walk(test, result, d, albums):
-    """A walk of LAYOUT in `d` that could not read B: its lines, and the
-    sheets of `albums` alone."""
+def check_walk(test, result, d, albums, unread="B"):
+    """A walk of LAYOUT in `d` that could not read `unread`: its lines, and
+    the sheets of `albums` alone."""
     assert_output(test, result, expected_lines({a: DONE for a in albums},
-                                               ["B"]))
+                                               [unread]))
     test.assertEqual({a for a in ("A", "B", "B/Inner", "C")
                       if (d / a / SHEET).exists()}, set(albums))
 
@@ -174,36 +174,41 @@ class AimedFaultTest(unittest.TestCase):
         cases = [  # the call aimed at, of those that list entries or not
             # B vanishes once the walk has listed the start.
             (r'getdents64\(\d+<{D}>', True, "signal=SIGSTOP",
-             lambda d: shutil.rmtree(d / "B"), ["A", "C"]),
-            # B's listing of directories (its last opening) is refused, or
-            # breaks off before any entry.
-            (r'openat\(\d+<{D}/B>, "\.", .*O_DIRECTORY', False,
-             "error=EACCES", None, ["A", "B", "C"]),
+             lambda d: shutil.rmtree(d / "B"), ["A", "C"], "B"),
+            # A folder's one listing (which finds its album, serves the
+            # album's scan and gives its subfolders) is refused at its
+            # opening (B/Inner's: B's would fall among the openings the
+            # main thread makes as many of), or breaks off before any
+            # entry (B's): the folder says so once, as a run inside it
+            # would, and nothing below it is entered.
+            (r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY', False,
+             "error=EACCES", None, ["A", "B", "C"], "B/Inner"),
             (r'getdents64\(\d+<{D}/B>', True, "error=EIO", None,
-             ["A", "B", "C"]),
+             ["A", "C"], "B"),
         ]
-        for pattern, listing, action, change, albums in cases:
+        for pattern, listing, action, change, albums, unread in cases:
             with self.subTest(action), scratch() as d:
                 populate(d, LAYOUT)
                 pattern = pattern.format(D=re.escape(str(d)))
                 _, calls = faults.traced(d, self.ARGS, "openat,getdents64")
-                last = max(i for i, (_, _, line) in enumerate(calls)
-                           if re.search(pattern, line) and
-                           (not listing or re.search(r"[1-9]\d* entries",
-                                                     line)))
+                first = min(i for i, (_, _, line) in enumerate(calls)
+                            if re.search(pattern, line) and
+                            (not listing or re.search(r"[1-9]\d* entries",
+                                                      line)))
                 wipe(d)
                 populate(d, LAYOUT)
                 result, hit = faults.run_injected(
-                    self, d, self.ARGS, *faults.ordinal(calls, last), action,
+                    self, d, self.ARGS, *faults.ordinal(calls, first), action,
                     change)
                 self.assertRegex(hit, pattern)
-                check_walk(self, result, d, albums)
+                check_walk(self, result, d, albums, unread)
 
     def test_one_line_for_a_folder_that_turns_unreadable(self):
-        # Every opening in B/Inner fails once the walk found its album (as
-        # when its permissions change then): the album's scan cannot list
-        # it, and the listing of its subfolders fails too. A run inside it
-        # gives one line, and so does the walk; the failure still counts.
+        # Every opening in B/Inner fails from the walk's listing on (as
+        # when its permissions change once the walk opened it): the one
+        # listing that would find its album and its subfolders fails. A
+        # run inside it gives one line, and so does the walk; the failure
+        # still counts.
         layout = {"A/1.mpc": track_file(title="a", track="1"),
                   "B/Inner/1.mpc": track_file(title="b", track="1")}
         with scratch() as d:
@@ -215,7 +220,7 @@ class AimedFaultTest(unittest.TestCase):
                           if re.search(pattern, line))
             wipe(d)
             populate(d, layout)
-            name, number = faults.ordinal(calls, search + 1)
+            name, number = faults.ordinal(calls, search)
             result, hit = faults.run_injected(
                 self, d, self.ARGS, name, number, "error=EACCES",
                 onward=True)

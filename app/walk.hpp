@@ -1,0 +1,65 @@
+#pragma once
+// A parallel walk over the tree below the current directory, apart from
+// what is done in each folder: the walk opens every folder (never through a
+// link, also one swapped in under it), lists it once, and hands it to the
+// visitor, which answers whether to enter its subdirectories and says what
+// it has to say; the walk prints that in the walk's order, depth first and
+// by name, each folder's lines as soon as every line before them is out.
+// A folder whose visit failed for want of memory or handles, which the
+// other workers may have held, is visited again alone; only then its
+// failure stands.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/messages.hpp"
+#include "platform/platform.hpp"
+
+struct Node;
+
+// What kept a folder from being handed over whole, as a value.
+enum class WalkError {
+    none,
+    not_opened,  // the folder could not be opened (`listing` is empty)
+    not_listed,  // its listing broke off or could not be made
+};
+
+// One folder, as the walk hands it to the visitor.
+struct FolderVisit {
+    const Node& node;        // its place in the walk (see folder_path)
+    std::string_view start;  // the start's full path
+    Folder& folder;          // open where `error` is not not_opened
+    const Listing& listing;  // made once, for the walk and the visitor alike
+    WalkError error = WalkError::none;
+    Failure failure = Failure::other;  // why, where `error` says one came
+};
+
+// The visitor's answer for one folder.
+struct VisitResult {
+    bool enter = true;   // continue into the subdirectories, or skip them
+    int status = 0;      // -1: the folder's work failed
+    bool short_of_resources = false;  // failed for want of memory or handles
+    bool found = false;  // it held what the walk looks for (an album)
+};
+
+// Called for each folder, on any of the walk's threads at once, so it keeps
+// no state but what it is handed; what it prints to `messages` comes out in
+// the walk's order. Throws std::bad_alloc when memory runs out.
+using Visitor = std::function<VisitResult(FolderVisit& visit, Messages& messages)>;
+
+// The sum of a walk.
+struct WalkTotals {
+    int status = 0;          // -1 where any folder failed
+    size_t found = 0;        // folders found to hold what the walk looks for
+    bool ran_short = false;  // a folder failed for want of memory or handles
+};
+
+// The folder's path below the start, as messages show it ("." for the
+// start), and its full path.
+std::string folder_path(const FolderVisit& visit);
+std::string full_path(const FolderVisit& visit);
+
+// Walks the tree below the current directory with `jobs` threads (the
+// calling one alone where none could be started). Returns -1, after saying
+// so, when the current directory cannot be opened.
+int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals);
