@@ -1,6 +1,8 @@
 #pragma once
 // An album as the sheet writer works on it: the folder that holds its
 // files, where its messages go, and what was asked of its sheet.
+#include <string_view>
+
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
 
@@ -21,4 +23,8 @@ struct Album {
     const Folder& folder;
     const Messages& messages;
     const Listing* listing = nullptr;
+    // The directory's full path, for the FILE lines of -f and the {folder}
+    // of a pattern; empty for the current directory, whose path is then
+    // looked up.
+    std::string_view path = {};
 };

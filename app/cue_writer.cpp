@@ -32,7 +32,7 @@ bool holds_file(const TrackList& list, const FileId& id)
 // already holds it can be left alone), and scratch text reused from track
 // to track.
 struct Writing {
-    const Folder& folder;
+    std::string_view directory;     // the album's full path, for -f (see Album)
     bool full_path;
     const AlbumFacts* extended;     // what the extended lines tell; null for a plain sheet
     SheetText block;                // in the sheet's character set
@@ -42,13 +42,13 @@ struct Writing {
 // The sheet's character set: UTF-8 when asked, or when the system's set
 // cannot name some file exactly (a sheet that names files that do not
 // exist would be worse than one in UTF-8), else the system's.
-SheetCharset choose_charset(const TrackList& list, const Folder& folder, const SheetOptions& options)
+SheetCharset choose_charset(const TrackList& list, std::string_view directory, const SheetOptions& options)
 {
     if (options.utf8)
         return SheetCharset::utf8;
     std::string buffer;
     for (const TrackEntry& entry : list.entries)
-        if (!name_fits_system_charset(sheet_file_name(entry, folder, options.full_path, buffer)))
+        if (!name_fits_system_charset(sheet_file_name(entry, directory, options.full_path, buffer)))
             return SheetCharset::utf8;
     return SheetCharset::system;
 }
@@ -66,7 +66,7 @@ void append_track_number(std::string& out, unsigned number)
 void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
 {
     SheetText& block = writing.block;
-    append_line(block, "FILE \"", sheet_file_name(entry, writing.folder, writing.full_path, writing.full), "\" WAVE\n",
+    append_line(block, "FILE \"", sheet_file_name(entry, writing.directory, writing.full_path, writing.full), "\" WAVE\n",
                 Quoted::file_name);
     block.lines += "  TRACK ";
     append_track_number(block.lines, number);
@@ -118,8 +118,8 @@ int build_sheet_text(const Album& album, const TrackList& list, const SheetOptio
         return -1;
     const char* performer = album_performer(list);
     AlbumFacts facts;
-    const SheetCharset charset = choose_charset(list, album.folder, options);
-    Writing writing{album.folder, options.full_path, options.extended ? &facts : nullptr, {charset, {}, {}}, {}};
+    const SheetCharset charset = choose_charset(list, album.path, options);
+    Writing writing{album.path, options.full_path, options.extended ? &facts : nullptr, {charset, {}, {}}, {}};
     if (options.extended) {
         gather_album_facts(order, facts);
         append_album_lines(writing.block, facts, set_discs);

@@ -14,10 +14,10 @@ namespace {
 // FILE lines of -f and the {folder} of a pattern: only a folder with
 // something to say pays for its path, so that a deep chain of folders
 // costs time in proportion to its paths, not to their squares.
-void name_folder(FolderVisit& visit, Messages& messages)
+void name_folder(const FolderVisit& visit, Messages& messages, std::string& path)
 {
     messages.prefix = shown_name(folder_path(visit)) + ": ";
-    visit.folder.path = full_path(visit);
+    path = full_path(visit);
 }
 
 // A folder that could not be opened or listed: for want of memory, as a
@@ -40,17 +40,18 @@ VisitResult visit_folder(FolderVisit& visit, Messages& messages, const std::vect
                          const SheetOptions& options)
 {
     VisitResult result;
+    std::string path;
     if (visit.error == WalkError::not_opened) {
-        name_folder(visit, messages);
+        name_folder(visit, messages, path);
         print_unreadable(messages, visit.failure);
         return {.status = -1, .short_of_resources = visit.failure != Failure::other};
     }
     if (holds_track_files(visit.listing)) {
-        name_folder(visit, messages);
+        name_folder(visit, messages, path);
         result.found = true;
         for (const SheetName& name : names) {
             const Listing* listing = &name == &names.front() ? &visit.listing : nullptr;
-            result.status |= write_cue_sheet(Album{visit.folder, messages, listing}, name, options);
+            result.status |= write_cue_sheet(Album{visit.folder, messages, listing, path}, name, options);
         }
         result.short_of_resources =
             result.status != 0 && (messages.ran_short || last_failure() != Failure::other);
@@ -59,7 +60,7 @@ VisitResult visit_folder(FolderVisit& visit, Messages& messages, const std::vect
         result.short_of_resources = result.short_of_resources || visit.failure != Failure::other;
         if (result.status == 0) {
             if (messages.prefix.empty())
-                name_folder(visit, messages);
+                name_folder(visit, messages, path);
             print_unreadable(messages, visit.failure);
         }
         result.status = -1;

@@ -38,13 +38,12 @@ int run(const CommandLine& line)
     if (line.recursive)
         return names.empty() ? 0 : write_library_sheets(names, options, line.jobs);
     // The current directory, its path looked up once for every FILE line.
-    Folder current;
-    if (line.full_path)
-        current.path = current_directory();
+    const Folder current;
+    const std::string path = line.full_path ? current_directory() : std::string();
     const Messages messages;
     int status = 0;
     for (const SheetName& name : names)
-        status |= write_cue_sheet(Album{current, messages}, name, options);
+        status |= write_cue_sheet(Album{current, messages, nullptr, path}, name, options);
     return status;
 }
 

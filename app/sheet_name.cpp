@@ -53,7 +53,7 @@ void gather_fields(const TrackList& list, const Album& album, FieldValues& value
         values.disc = std::to_string(facts.disc_number);
         fields[static_cast<size_t>(NameField::disc)] = values.disc;
     }
-    const std::string path = album.folder.path.empty() ? current_directory() : album.folder.path;
+    const std::string path = album.path.empty() ? current_directory() : std::string(album.path);
     values.folder = text_from_name(last_name(path));
     fields[static_cast<size_t>(NameField::folder)] = values.folder;
 }

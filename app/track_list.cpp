@@ -80,9 +80,10 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     return result;
 }
 
-std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer)
+std::string_view sheet_file_name(const TrackEntry& entry, std::string_view directory, bool full_path,
+                                 std::string& buffer)
 {
-    if (full_path && make_full_path(folder, entry.name, kPathLimit, buffer) == 0)
+    if (full_path && make_full_path(directory, entry.name, kPathLimit, buffer) == 0)
         return buffer;
     return entry.name;
 }

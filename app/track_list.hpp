@@ -45,7 +45,8 @@ bool holds_musepack_stream(const Folder& folder, const char* name);
 
 // The name a FILE line gives the entry: its full path in `folder` when
 // asked for and when it can be made (in `buffer`), else the name as listed.
-std::string_view sheet_file_name(const TrackEntry& entry, const Folder& folder, bool full_path, std::string& buffer);
+std::string_view sheet_file_name(const TrackEntry& entry, std::string_view directory, bool full_path,
+                                 std::string& buffer);
 
 // Opens the file `name` of the album and reads its tags. Returns 0, or -1
 // after printing why; throws std::bad_alloc when memory runs out. `id`

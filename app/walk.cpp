@@ -215,9 +215,9 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
 {
     Walk walk{.visitor = visitor};
     Node start;
-    if (open_current_folder(start.folder) != 0)
+    walk.start = current_directory();
+    if (walk.start.empty() || open_current_folder(start.folder) != 0)
         return -1;
-    walk.start = start.folder.path;
     walk.pending.push_back(&start);
     {
         Workers workers;

@@ -68,8 +68,10 @@ struct Folder {
     ~Folder();
 
     intptr_t handle = -1;  // the system's own; -1 with an empty path: the current directory
-    // The full path, for the FILE lines of -f (and on Windows for every
-    // call); empty for the current directory, whose path is then looked up.
+    // On Windows, the full path that every call in the folder goes through
+    // (its calls take paths); empty for the current directory, reached by
+    // plain names. Unused on POSIX, whose calls go through the descriptor.
+    // What a sheet names the folder by is the album's (Album::path).
     std::string path;
     // Which directory it is, learnt when it was opened: a walk that lets go
     // of a folder and opens it again by name knows it for the same one.
@@ -79,12 +81,9 @@ struct Folder {
 // Opens the subdirectory `name` of `parent` without following a link:
 // a symbolic link (or on Windows any reparse point) swapped in for a
 // listed directory is refused, as is a directory that cannot be searched.
-// `child.path` is the parent's path joined with the name, on POSIX only
-// where the parent is the current directory: below an open folder, the
-// caller sets it where it needs it (for -f).
 int open_folder(const Folder& parent, const char* name, Folder& child);
 
-// Opens the current directory as the start of a walk, with its full path.
+// Opens the current directory as the start of a walk.
 int open_current_folder(Folder& folder);
 
 // What joins a directory's path and a name in it.
@@ -219,9 +218,10 @@ long long read_input_at(InputFile& file, uint64_t offset, uint8_t* out, size_t l
 // FILE line of -f, and on Windows a sheet's.
 constexpr size_t kPathLimit = 4096;
 
-// Makes `name` absolute against `folder`. Returns -1 when that cannot be
-// done or the result with its NUL would exceed `limit` bytes.
-int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full);
+// Makes `name` absolute against the directory whose full path is
+// `directory` (empty: the current directory). Returns -1 when that cannot
+// be done or the result with its NUL would exceed `limit` bytes.
+int make_full_path(std::string_view directory, std::string_view name, size_t limit, std::string& full);
 
 // ---- Text -------------------------------------------------------------------
 

@@ -75,9 +75,9 @@ int open_standard_streams()
     return -1;
 }
 
-int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
+int make_full_path(std::string_view directory, std::string_view name, size_t limit, std::string& full)
 {
-    const std::string cwd = folder.path.empty() ? current_directory() : folder.path;
+    const std::string cwd = directory.empty() ? current_directory() : std::string(directory);
     if (cwd.empty())
         return -1;
     full.assign(cwd);

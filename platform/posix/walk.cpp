@@ -50,26 +50,12 @@ void close_folder_handle(intptr_t handle)
 
 int open_folder(const Folder& parent, const char* name, Folder& child)
 {
-    if (open_searchable(at(parent), name, O_NOFOLLOW, child) < 0)
-        return -1;
-    // Below a folder the caller knows the path, and pays for it only where
-    // it is needed; each level copying its parent's would make a deep
-    // chain cost the square of its length.
-    if (parent.handle >= 0)
-        return 0;
-    child.path = name[0] == '/' ? std::string() : parent.path.empty() ? current_directory() : parent.path;
-    if (!child.path.empty() && child.path.back() != '/')
-        child.path += '/';
-    child.path += name;
-    return 0;
+    return open_searchable(at(parent), name, O_NOFOLLOW, child) < 0 ? -1 : 0;
 }
 
 int open_current_folder(Folder& folder)
 {
-    if (open_searchable(AT_FDCWD, ".", 0, folder) < 0)
-        return -1;
-    folder.path = current_directory();
-    return folder.path.empty() ? -1 : 0;
+    return open_searchable(AT_FDCWD, ".", 0, folder) < 0 ? -1 : 0;
 }
 
 Failure last_failure()

@@ -66,9 +66,9 @@ int open_standard_streams()
     return 0;
 }
 
-int make_full_path(const Folder& folder, std::string_view name, size_t limit, std::string& full)
+int make_full_path(std::string_view directory, std::string_view name, size_t limit, std::string& full)
 {
-    const std::wstring path = full_wide_path(to_wide(in_folder(folder, name)));
+    const std::wstring path = full_wide_path(to_wide(in_directory(directory, name)));
     if (path.empty())
         return -1;
     full = from_wide(path.data(), path.size());

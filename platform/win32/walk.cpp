@@ -43,15 +43,20 @@ void close_folder_handle(intptr_t handle)
         CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-std::string in_folder(const Folder& folder, std::string_view name)
+std::string in_directory(std::string_view directory, std::string_view name)
 {
     const bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() >= 2 && name[1] == ':');
-    if (folder.path.empty() || absolute)
+    if (directory.empty() || absolute)
         return std::string(name);
-    std::string path = folder.path;
+    std::string path(directory);
     if (path.back() != '\\' && path.back() != '/')
         path += '\\';
     return path.append(name);
+}
+
+std::string in_folder(const Folder& folder, std::string_view name)
+{
+    return in_directory(folder.path, name);
 }
 
 int open_folder(const Folder& parent, const char* name, Folder& child)
@@ -59,9 +64,7 @@ int open_folder(const Folder& parent, const char* name, Folder& child)
     const std::string base = parent.path.empty() ? current_directory() : parent.path;
     if (base.empty())
         return -1;
-    Folder at;
-    at.path = base;
-    return hold_directory(in_folder(at, name), true, child);
+    return hold_directory(in_directory(base, name), true, child);
 }
 
 int open_current_folder(Folder& folder)

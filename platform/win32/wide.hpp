@@ -37,8 +37,10 @@ std::string to_code_page(const std::wstring& wide);
 // Text in the ANSI code page as units.
 std::wstring from_code_page(std::string_view text);
 
-// `name` in `folder`: joined to its path, unless the folder is the current
-// directory or the name is absolute already.
+// `name` in the directory whose path is `directory`: joined to it, unless
+// that is empty (the current directory) or the name is absolute already.
+std::string in_directory(std::string_view directory, std::string_view name);
+// `name` in `folder`, likewise.
 std::string in_folder(const Folder& folder, std::string_view name);
 
 // The identity of the open file `handle`, and its size when asked.

@@ -145,9 +145,10 @@ protected:
     std::string single_run(const std::string& album, const char* name, const SheetOptions& options = {}) const
     {
         Folder folder;
-        EXPECT_EQ(open_folder(Folder(), (start_ / album).lexically_normal().string().c_str(), folder), 0);
+        const std::string path = (start_ / album).lexically_normal().string();
+        EXPECT_EQ(open_folder(Folder(), path.c_str(), folder), 0);
         const Messages messages;
-        return printed([&] { write_cue_sheet(Album{folder, messages}, {name}, options); });
+        return printed([&] { write_cue_sheet(Album{folder, messages, nullptr, path}, {name}, options); });
     }
 
     fs::path start_;

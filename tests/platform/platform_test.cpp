@@ -174,12 +174,18 @@ TEST(PlatformPath, JoinsTheCurrentDirectoryAndTheName)
     const std::string name = "01 Intro.mpc";
     const std::string expected = cwd + "/" + name;
     std::string full;
-    ASSERT_EQ(make_full_path(Folder(), name, 4096, full), 0);
+    ASSERT_EQ(make_full_path("", name, 4096, full), 0);
     EXPECT_EQ(full, expected);
     // The limit counts the terminating NUL.
-    EXPECT_EQ(make_full_path(Folder(), name, expected.size() + 1, full), 0);
-    EXPECT_EQ(make_full_path(Folder(), name, expected.size(), full), -1);
-    EXPECT_EQ(make_full_path(Folder(), std::string(5000, 'n'), 4096, full), -1);
+    EXPECT_EQ(make_full_path("", name, expected.size() + 1, full), 0);
+    EXPECT_EQ(make_full_path("", name, expected.size(), full), -1);
+    EXPECT_EQ(make_full_path("", std::string(5000, 'n'), 4096, full), -1);
+    // A directory of the walk: its own path, the current directory's
+    // untouched, with one separator whether or not the path ends in one.
+    for (const char* directory : {"/music/Artist/Album", "/music/Artist/Album/"}) {
+        ASSERT_EQ(make_full_path(directory, name, 4096, full), 0);
+        EXPECT_EQ(full, "/music/Artist/Album/" + name);
+    }
 }
 
 class PlatformSearch : public fixture::ScratchDirectory {};

@@ -148,13 +148,13 @@ TEST_F(Win32Directory, FullPathJoinsTheCurrentDirectoryAndTheName)
     const std::string cwd = fs::current_path().string();
     const std::string expected = cwd + "\\01 Intro.mpc";
     std::string full;
-    ASSERT_EQ(make_full_path(Folder(), "01 Intro.mpc", 4096, full), 0);
+    ASSERT_EQ(make_full_path("", "01 Intro.mpc", 4096, full), 0);
     EXPECT_EQ(full, expected);
-    ASSERT_EQ(make_full_path(Folder(), "sub/x.cue", 4096, full), 0);
+    ASSERT_EQ(make_full_path("", "sub/x.cue", 4096, full), 0);
     EXPECT_EQ(full, cwd + "\\sub\\x.cue");
     // The limit counts the terminating NUL.
-    EXPECT_EQ(make_full_path(Folder(), "01 Intro.mpc", expected.size() + 1, full), 0);
-    EXPECT_EQ(make_full_path(Folder(), "01 Intro.mpc", expected.size(), full), -1);
+    EXPECT_EQ(make_full_path("", "01 Intro.mpc", expected.size() + 1, full), 0);
+    EXPECT_EQ(make_full_path("", "01 Intro.mpc", expected.size(), full), -1);
 }
 
 TEST_F(Win32Directory, SearchReportsTheHiddenAndSubdirectoryBits)
@@ -244,7 +244,7 @@ TEST_F(Win32Directory, NamesOutsideTheCodePageAndLongPathsAreReached)
         EXPECT_TRUE(same_file(again.id, input.id));
     }
     std::string full;
-    ASSERT_EQ(make_full_path(Folder(), long_utf8, 4096, full), 0);
+    ASSERT_EQ(make_full_path("", long_utf8, 4096, full), 0);
     EXPECT_EQ(full, fs::current_path().string() + "\\" + long_utf8);
     // The run-time's own calls cannot remove a path this long.
     EXPECT_TRUE(DeleteFileW(long_name.c_str()));
