@@ -65,7 +65,7 @@ int flush_file(intptr_t file)
 
 int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    return make_full_path(folder, name, kPathLimit, sheet.final_path);
+    return make_full_path(folder.path, name, kPathLimit, sheet.final_path);
 }
 
 int inspect_existing(SheetFile& sheet)
