@@ -12,6 +12,7 @@ fish's own completion of command lines offers the options, the values of
 usage: completions.py DIR   (DIR holds velumir.bash, _velumir, velumir.fish)
 """
 
+import contextlib
 import os
 import pathlib
 import pty
@@ -150,8 +151,9 @@ dump
 """
 
 
+@contextlib.contextmanager
 def zsh_terminal(zsh, functions, folder, scratch):
-    """Yields a function that sends keys to zsh and returns the next n entries of the log."""
+    """Gives a function that sends keys to zsh and returns the next n entries of the log."""
     log = scratch / "zsh.log"
     log.write_bytes(b"")
     setup = scratch / "setup.zsh"
@@ -197,9 +199,9 @@ def check_zsh(directory, folder, scratch):
                 f"compinit -u -d {scratch}/zcompdump; print -r -- $_comps[velumir]"])
     check(done.stdout.strip() == "_velumir" and not done.stderr,
           f"zsh does not complete velumir with _velumir: {done.stdout!r} {done.stderr!r}")
-    for send in zsh_terminal(zsh, functions, folder, scratch):
+    with zsh_terminal(zsh, functions, folder, scratch) as send:
         for before, word, wanted in ZSH_CASES:
-            head = " ".join(["velumir", before] if before else ["velumir"]) + " "
+            head = " ".join(filter(None, ["velumir", before])) + " "
             count, line = send(head + word + "\x18c\x18d", 2)
             count = int(count)
             lines = [line, *send("\x18c\x18d" * (count - 1), count - 1)] if count else []
