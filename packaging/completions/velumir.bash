@@ -36,6 +36,30 @@ _velumir_fields()
     compopt -o nospace
 }
 
+# The sheet names (*.cue) and folders that begin with the word, added to
+# COMPREPLY one each, whatever a name holds (a line break too, which
+# compgen's lines would split); hidden ones too, as compgen -f gives them.
+# A leading ~ or ~user is looked up to search and kept in what is offered.
+_velumir_names()
+{
+    local word=$1 tilde= home=
+    if [[ $word =~ ^~([a-z_][a-z0-9_.-]*)?(/|$) ]]; then
+        tilde=\~${BASH_REMATCH[1]}
+        eval "home=$tilde"
+        word=$home${word#"$tilde"}
+    fi
+    local restore name
+    restore=$(shopt -p dotglob nullglob failglob nocaseglob)
+    shopt -s dotglob nullglob
+    shopt -u failglob nocaseglob
+    for name in "$word"*; do
+        [[ $name == *.[cC][uU][eE] || -d $name ]] || continue
+        [[ -n $tilde ]] && name=$tilde${name#"$home"}
+        COMPREPLY+=("$name")
+    done
+    eval "$restore"
+}
+
 _velumir()
 {
     local cur=$2 cword=$COMP_CWORD
@@ -69,9 +93,8 @@ _velumir()
     done
 
     _velumir_unescape "$cur"
-    local IFS=$'\n'
     compopt -o filenames
-    COMPREPLY=($(compgen -f -X '!*.[cC][uU][eE]' -- "$REPLY") $(compgen -d -- "$REPLY"))
+    _velumir_names "$REPLY"
 }
 
 complete -F _velumir velumir

@@ -17,6 +17,23 @@ function __velumir_fields
     end
 end
 
+# The files that complete the token, sheets (*.cue) first, then folders,
+# then the rest (for complete -k), each ended by a NUL: fish's own file
+# completion, read escaped so that a name holding a line break stays one.
+function __velumir_sheets
+    set -l files
+    for file in (complete -C --escape "__fish_command_without_completions "(commandline -ct))
+        set -a files (string unescape -- (string split -f1 \t -- $file) | string collect)
+    end
+    set -l sheets
+    set -l folders
+    for file in $files
+        string match -qr '\.cue$' -- $file; and set -a sheets $file
+        string match -q '*/' -- $file; and set -a folders $file
+    end
+    printf '%s\0' $sheets $folders $files
+end
+
 complete -c velumir -f
 complete -c velumir -o f -d 'Write full paths of the files into the sheets'
 complete -c velumir -l utf8 -d 'Write the sheets in UTF-8'
@@ -27,6 +44,6 @@ complete -c velumir -l pattern -d "Name each sheet from its album's tags"
 complete -c velumir -l help -d 'Print the usage text'
 complete -c velumir -l version -d 'Print the version'
 complete -c velumir -k -n 'not __fish_seen_argument -l pattern; or not __velumir_open_field' \
-    -a '(__fish_complete_suffix .cue)'
+    -a '(__velumir_sheets | string split0)'
 complete -c velumir -n '__fish_seen_argument -l pattern; and __velumir_open_field' \
     -a '(__velumir_fields)'

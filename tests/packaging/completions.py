@@ -1,21 +1,29 @@
 """Tests of the shells' completions of velumir.
 
 bash: the completion function is called as bash calls it, with the words of
-a command line as bash splits them (at '=' too), in a folder of sheets,
-tracks and a subfolder; what it offers is checked case by case. zsh and
-fish, where installed: each loads its file without error; zsh registers
-the function for velumir, and fish's own completion of command lines
-offers the options, the values of --jobs= and the fields of a pattern.
+a command line as bash splits them (at '=' too), in a folder of sheets
+(one hidden, one with a line break in its name), tracks and a subfolder;
+what it offers is checked case by case. zsh and fish, where installed:
+each loads its file without error; zsh registers the function for velumir
+and, driven on a terminal, puts each field of a pattern into the line;
+fish's own completion of command lines offers the options, the values of
+--jobs=, the fields of a pattern and a name with a line break whole.
 
 usage: completions.py DIR   (DIR holds velumir.bash, _velumir, velumir.fish)
 """
 
+import contextlib
+import os
 import pathlib
+import pty
+import select
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
-from support import check, run
+from support import check, fail, run
 
 OPTIONS = ["-f", "--utf8", "--extended", "--recursive", "--jobs=", "--pattern", "--help",
            "--version"]
@@ -27,7 +35,11 @@ FIELDS = ["album", "artist", "albumartist", "year", "genre", "disc", "folder"]
 #  not that word as typed; what is offered; the compopt -o options the
 #  function sets)
 BASH_CASES = [
-    (["velumir", ""], None, ["Album Two.cue", "album.cue", "Disc 1"], ["filenames"]),
+    (["velumir", ""], None, ["Album Two.cue", "album.cue", "Disc 1", ".hidden.cue", "new\nline.cue"],
+     ["filenames"]),
+    (["velumir", "ne"], None, ["new\nline.cue"], ["filenames"]),
+    (["velumir", ".h"], None, [".hidden.cue"], ["filenames"]),
+    (["velumir", "~/al"], None, ["~/album.cue"], ["filenames"]),
     (["velumir", "al"], None, ["album.cue"], ["filenames"]),
     (["velumir", "'Al"], "Al", ["Album Two.cue"], ["filenames"]),
     (["velumir", "Disc\\ "], None, ["Disc 1"], ["filenames"]),
@@ -46,6 +58,10 @@ BASH_CASES = [
     (["velumir", "--pattern", "{"], None, [f"{{{f}}}" for f in FIELDS], ["nospace"]),
     (["velumir", "--pattern", "{{al"], None, [], ["filenames"]),
     (["velumir", "--pattern", "{{{ye"], None, ["{{{year}"], ["nospace"]),
+    (["velumir", "--pattern", "x{al"], None, ["x{album}", "x{albumartist}"], ["nospace"]),
+    (["velumir", "--pattern", "{year}{al"], None, ["{year}{album}", "{year}{albumartist}"],
+     ["nospace"]),
+    (["velumir", "--pattern", "{artist}-{ye"], None, ["{artist}-{year}"], ["nospace"]),
     (["velumir", "--pattern", "{year|no"], None, [], ["filenames"]),
     (["velumir", "--pattern", "{album}.c"], None, [], ["filenames"]),
     (["velumir", "{al"], None, [], ["filenames"]),
@@ -65,14 +81,15 @@ COMP_LINE="${COMP_WORDS[*]}"
 COMP_POINT=${#COMP_LINE}
 options=()
 _velumir velumir "$cur" "${COMP_WORDS[cword - 1]}"
-printf 'reply:%s\n' "${COMPREPLY[@]}"
-printf 'option:%s\n' "${options[@]}"
+printf 'reply:%s\0' "${COMPREPLY[@]}"
+printf 'option:%s\0' "${options[@]}"
 complete -p velumir
 """
 
 
 def make_folder(folder):
-    for name in ("album.cue", "Album Two.cue", "01 Intro.mpc", "notes.txt"):
+    for name in ("album.cue", "Album Two.cue", ".hidden.cue", "new\nline.cue", "01 Intro.mpc",
+                 "notes.txt"):
         (folder / name).write_bytes(b"")
     (folder / "Disc 1").mkdir()
 
@@ -87,20 +104,89 @@ def check_bash(directory, folder, scratch):
         words = [w.removeprefix("@") for w in words]
         cur = words[cword] if given is None else given
         done = run(["bash", "--norc", "--noprofile", harness, script, cword, cur, *words],
-                   cwd=folder)
+                   cwd=folder, env={**os.environ, "HOME": str(folder)})
         check(done.stderr == "", f"{words}: bash printed on standard error:\n{done.stderr}")
-        lines = done.stdout.splitlines()
+        lines = done.stdout.split("\0")
         replies = [l[len("reply:"):] for l in lines if l.startswith("reply:") and l != "reply:"]
         set_options = [l[len("option:"):] for l in lines if l.startswith("option:") and l != "option:"]
         check(sorted(replies) == sorted(wanted), f"{words}: offered {replies}, expected {wanted}")
         check(sorted(set_options) == sorted(options),
               f"{words}: set the options {set_options}, expected {options}")
-        check(lines[-1] == "complete -F _velumir velumir",
+        check(lines[-1] == "complete -F _velumir velumir\n",
               f"velumir's completion is registered as {lines[-1]!r}")
     print(f"ok: bash completes {len(BASH_CASES)} command lines as expected")
 
 
-def check_zsh(directory, scratch):
+# (the words before the last, the last as typed, what menu completion puts
+#  in its place one match at a time)
+ZSH_CASES = [
+    ("--pattern", "{al", ["{album}", "{albumartist}"]),
+    ("--pattern", "x{al", ["x{album}", "x{albumartist}"]),
+    ("--pattern", "{year}{al", ["{year}{album}", "{year}{albumartist}"]),
+    ("--pattern", "{artist}-{ye", ["{artist}-{year}"]),
+    ("--pattern", "{{{ye", ["{{{year}"]),
+    ("--pattern", "x{{{ye", ["x{{{year}"]),
+    ("--pattern", "'{albumartist} - {y", ["'{albumartist} - {year}"]),
+    ("--pattern", "{", [f"{{{f}}}" for f in FIELDS]),
+    ("--pattern", "{{al", []),
+    ("--pattern", "{album}.c", []),
+    ("--pattern", "al", ["album.cue "]),
+    ("", "al", ["album.cue "]),
+    ("", "--re", ["--recursive "]),
+]
+
+# An interactive zsh on a terminal, set to menu completion: ^Xc completes,
+# writing how many matches there are, and ^Xd writes the line, each ended
+# by a NUL in the log.
+ZSH_SETUP = r"""
+fpath=({functions} $fpath)
+autoload -Uz compinit; compinit -u -D
+setopt menucomplete
+counted() {{ _main_complete; print -rn -- "$compstate[nmatches]"$'\0' >> {log} }}
+dump() {{ print -rn -- "$BUFFER"$'\0' >> {log} }}
+zle -C counted menu-complete counted
+zle -N dump
+bindkey '^Xc' counted; bindkey '^Xd' dump
+dump
+"""
+
+
+@contextlib.contextmanager
+def zsh_terminal(zsh, functions, folder, scratch):
+    """Gives a function that sends keys to zsh and returns the next n entries of the log."""
+    log = scratch / "zsh.log"
+    log.write_bytes(b"")
+    setup = scratch / "setup.zsh"
+    setup.write_text(ZSH_SETUP.format(functions=functions, log=log))
+    terminal, side = pty.openpty()
+    shell = subprocess.Popen([zsh, "-f", "-i"], stdin=side, stdout=side, stderr=side, cwd=folder,
+                             env={**os.environ, "TERM": "dumb"})
+    os.close(side)
+    read = 0
+
+    def send(keys, count):
+        nonlocal read
+        os.write(terminal, keys.encode())
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            while select.select([terminal], [], [], 0.05)[0] and os.read(terminal, 65536):
+                pass
+            entries = log.read_bytes().split(b"\0")[:-1]
+            if len(entries) >= read + count:
+                read += count
+                return [e.decode() for e in entries[read - count:read]]
+        fail(f"zsh did not answer {keys!r} on its terminal")
+
+    try:
+        send(f"source {setup}\n", 1)
+        yield send
+    finally:
+        shell.kill()
+        shell.wait()
+        os.close(terminal)
+
+
+def check_zsh(directory, folder, scratch):
     zsh = shutil.which("zsh")
     if not zsh:
         print("zsh is not installed: its completion is not tested")
@@ -113,7 +199,17 @@ def check_zsh(directory, scratch):
                 f"compinit -u -d {scratch}/zcompdump; print -r -- $_comps[velumir]"])
     check(done.stdout.strip() == "_velumir" and not done.stderr,
           f"zsh does not complete velumir with _velumir: {done.stdout!r} {done.stderr!r}")
-    print("ok: zsh loads _velumir for velumir")
+    with zsh_terminal(zsh, functions, folder, scratch) as send:
+        for before, word, wanted in ZSH_CASES:
+            head = " ".join(filter(None, ["velumir", before])) + " "
+            count, line = send(head + word + "\x18c\x18d", 2)
+            count = int(count)
+            lines = [line, *send("\x18c\x18d" * (count - 1), count - 1)] if count else []
+            offered = sorted({l.removeprefix(head) for l in lines})
+            check(offered == sorted(wanted), f"zsh puts {offered} for {head + word!r}, "
+                  f"expected {sorted(wanted)}")
+            send("\x15\x18d", 1)
+    print(f"ok: zsh loads _velumir for velumir and completes {len(ZSH_CASES)} command lines")
 
 
 # (the command line, the completions fish must offer among its own)
@@ -144,7 +240,10 @@ def check_fish(directory, folder):
     offered = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
                    script, "velumir --pattern {{al"], cwd=folder).stdout
     check("{{album}" not in offered, "fish offers a field after a doubled brace")
-    print(f"ok: fish completes {len(FISH_CASES) + 1} command lines as expected")
+    offered = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C --escape $argv[2]',
+                   script, "velumir ne"], cwd=folder).stdout
+    check(offered == "new\\nline.cue\n", f"fish offers {offered!r} for a name with a line break")
+    print(f"ok: fish completes {len(FISH_CASES) + 2} command lines as expected")
 
 
 def main(directory):
@@ -155,7 +254,7 @@ def main(directory):
         folder.mkdir()
         make_folder(folder)
         check_bash(directory, folder, scratch)
-        check_zsh(directory, scratch)
+        check_zsh(directory, folder, scratch)
         check_fish(directory, folder)
 
 
