@@ -36,7 +36,7 @@ full_path = PLATFORM["full_path"]
 FAIL = PLATFORM["fail_status"]
 PATH_LIMIT = 4096  # bytes of a full path, its terminating NUL included
 
-TIMEOUT = 30  # seconds; only guards against a hanging run
+TIMEOUT = 120  # seconds; only guards against a hanging run, even on a busy machine
 
 USAGE = [
     "velumir v0.0.3",
