@@ -40,6 +40,8 @@ CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
+# The longest PATH the installer writes.
+PATH_LIMIT = 1023
 PATTERN = "{folder|album}.cue"
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
 SUCCEEDED = "velumir succeeded. Press any key to close."
@@ -236,9 +238,11 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     # prefix makes it when first written.
     prefix.run("reg", "add", CLASSES, "/f")
     # Where the user has no PATH of their own, the entry is the whole value,
-    # and uninstalling removes the value; a PATH too long for the
-    # installer's strings is left as it is.
-    for seed, installed in ((None, folder), (LONG_PATH, LONG_PATH)):
+    # and uninstalling removes the value; a PATH up to the longest the
+    # installer writes gets the entry, a longer one is left as it is.
+    longest = "C:\\" + "t" * (PATH_LIMIT - len(folder) - 4)
+    for seed, installed in ((None, folder), (longest, f"{longest};{folder}"),
+                            (longest + "t", longest + "t"), (LONG_PATH, LONG_PATH)):
         if seed:
             set_path(prefix, seed)
         before = prefix.state()
@@ -246,7 +250,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         check_path(prefix, ("REG_EXPAND_SZ", installed))
         installer.uninstall(folder)
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
-        print("ok: uninstalled, PATH as it was")
+        print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
 
     set_path(prefix, SEED)
     before = prefix.state()
