@@ -144,16 +144,19 @@ Function un.RemovePathEntry
     Return
   ${EndIf}
   ReadRegStr $7 SHCTX $EnvKey "Path"
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "PathCreated"
   StrLen $3 $6
   StrCpy $4 $7 "" -$3
   StrLen $5 $7
-  ${If} $5 >= $3
+  ${If} $0 != 1
+  ${AndIf} $5 >= $3
   ${AndIf} $4 S== $6
-    ; As installed: the entry is still last.
+    ; As installed: the entry is still last, after what was there before.
     IntOp $5 $5 - $3
     StrCpy $7 $7 $5
   ${Else}
-    ; Entries were added after it: the entry goes with one ";" beside it.
+    ; Entries were added beside it, or the value was made with it alone:
+    ; the entry goes with one ";" beside it.
     Call un.PathFind
     ${If} $9 < 0
       Return
@@ -170,9 +173,8 @@ Function un.RemovePathEntry
     StrCpy $5 $7 "" $4
     StrCpy $7 "$3$5"
   ${EndIf}
-  ReadRegDWORD $3 SHCTX "${UNINSTALL_KEY}" "PathCreated"
   ${If} $7 == ""
-  ${AndIf} $3 == 1
+  ${AndIf} $0 == 1
     DeleteRegValue SHCTX $EnvKey "Path"
   ${Else}
     !insertmacro WritePath

@@ -251,6 +251,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         installer.uninstall(folder)
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
+    test_made_path_edited(prefix, installer, folder)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -275,6 +276,20 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
     test_all_users(prefix, installer, version)
+
+
+def test_made_path_edited(prefix, installer, folder):
+    """A PATH the installer made, with an entry of the user's put in front:
+    uninstalling leaves the user's entry alone."""
+    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f", checked=False)
+    before = prefix.state()
+    installer.install()
+    set_path(prefix, f"C:\\mine;{folder}")
+    installer.uninstall(folder)
+    check_path(prefix, ("REG_EXPAND_SZ", "C:\\mine"))
+    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
+    assert_same_state(before, prefix.state(), "uninstalled where PATH was made and edited")
+    print("ok: uninstalled from a PATH made by the install and edited since")
 
 
 def test_all_users(prefix, installer, version):
