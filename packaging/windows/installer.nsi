@@ -34,7 +34,7 @@ VIAddVersionKey /LANG=1033 LegalCopyright "MIT License, ${PUBLISHER}"
 !define CLASSES "Software\Classes"
 !define VERB_SCRIPT "velumir-explorer.cmd"
 
-Page directory
+Page directory "" "" DirectoryLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -82,6 +82,38 @@ Function .onInit
   ${EndIf}
   ${If} $INSTDIR == ""
     StrCpy $INSTDIR $R2
+  ${EndIf}
+  ${If} ${Silent}
+    Call CheckFolderLength
+    ${If} $R9 != 0
+      SetErrorLevel 206 ; ERROR_FILENAME_EXCED_RANGE
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Windows starts the installation's files (velumir on PATH, the verbs'
+; script, the uninstaller) by full names of at most MAX_PATH (260)
+; characters with the closing NUL: a folder in which the longest of them
+; would not fit is refused before anything is written. $R9 is 1 then, else 0.
+!define MAX_PATH 260
+Function CheckFolderLength
+  StrLen $R9 "\${VERB_SCRIPT}"
+  IntOp $R9 ${MAX_PATH} - $R9
+  IntOp $R9 $R9 - 1
+  StrLen $R8 $INSTDIR
+  ${If} $R8 > $R9
+    MessageBox MB_ICONSTOP "This folder's name is too long for Windows to start velumir from it ($R8 characters, at most $R9):$\r$\n$INSTDIR" /SD IDOK
+    StrCpy $R9 1
+  ${Else}
+    StrCpy $R9 0
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckFolderLength
+  ${If} $R9 != 0
+    Abort
   ${EndIf}
 FunctionEnd
 

@@ -40,8 +40,9 @@ CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
-# The longest PATH the installer writes.
+# The longest PATH the installer writes, and the longest install folder.
 PATH_LIMIT = 1023
+FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.cmd")
 PATTERN = "{folder|album}.cue"
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
 SUCCEEDED = "velumir succeeded. Press any key to close."
@@ -57,8 +58,8 @@ class Installer:
         self.prefix = prefix
         self.path = path
 
-    def install(self, *args):
-        self.prefix.run(self.path, "/S", *args)
+    def install(self, *args, checked=True):
+        return self.prefix.run(self.path, "/S", *args, checked=checked)[0]
 
     def uninstall(self, folder):
         """Uninstalls, and waits for the copy of the uninstaller that does
@@ -252,6 +253,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
     test_made_path_edited(prefix, installer, folder)
+    test_folder_length(prefix, installer)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -290,6 +292,23 @@ def test_made_path_edited(prefix, installer, folder):
     prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
     assert_same_state(before, prefix.state(), "uninstalled where PATH was made and edited")
     print("ok: uninstalled from a PATH made by the install and edited since")
+
+
+def test_folder_length(prefix, installer):
+    """An install folder is taken up to the longest in which Windows starts
+    the installed files, and refused beyond it with nothing written."""
+    before = prefix.state()
+    longest = "C:\\" + "f" * (FOLDER_LIMIT - 3)
+    installer.install(f"/D={longest}")
+    shown = prefix.run("cmd", "/c", "velumir", "--version")[1].decode().splitlines()
+    check(len(shown) == 1 and shown[0].startswith("velumir v"),
+          f"velumir --version from a folder of {len(longest)} characters: {shown}")
+    installer.uninstall(longest)
+    assert_same_state(before, prefix.state(), f"uninstalled from {len(longest)} characters")
+    status = installer.install(f"/D={longest}f", checked=False)
+    check(status == 206, f"a folder of {len(longest) + 1} characters: exit status {status}")
+    assert_same_state(before, prefix.state(), f"refused {len(longest) + 1} characters")
+    print(f"ok: a folder of {len(longest)} characters installs, one more is refused")
 
 
 def test_all_users(prefix, installer, version):
