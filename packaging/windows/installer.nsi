@@ -117,6 +117,37 @@ Function DirectoryLeave
   ${EndIf}
 FunctionEnd
 
+; An installation of velumir in another folder is uninstalled first, so
+; that one copy, one PATH entry and one Apps & features entry remain. Its
+; uninstaller goes on in a copy of itself under TEMP, which removes the
+; installation's key last: the key naming another folder no more says that
+; it is done.
+Function RemoveInstallationElsewhere
+  ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+  ${OrIf} $R0 == $INSTDIR
+    Return
+  ${EndIf}
+  ${IfNot} ${FileExists} "$R0\uninstall.exe"
+    Return
+  ${EndIf}
+  DetailPrint "Uninstalling velumir from $R0"
+  ExecWait '"$R0\uninstall.exe" /S'
+  StrCpy $R2 0
+  ${Do}
+    ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R1 != $R0
+      ${Break}
+    ${EndIf}
+    ${If} $R2 >= 1200
+      MessageBox MB_ICONSTOP "velumir in $R0 could not be uninstalled; uninstall it from Apps & features, then run this installer again." /SD IDOK
+      Abort
+    ${EndIf}
+    Sleep 100
+    IntOp $R2 $R2 + 1
+  ${Loop}
+FunctionEnd
+
 ; One Explorer verb, on folders (Directory) or a folder's background: runs
 ; the verb's script in a console, with the folder (%V) to run in.
 !macro Verb Where Id Title Mode
@@ -126,6 +157,7 @@ FunctionEnd
 !macroend
 
 Section "velumir"
+  Call RemoveInstallationElsewhere
   ; The folder that holds the installation's folder is removed again at
   ; uninstall only when this made it.
   ${GetParent} $INSTDIR $R0

@@ -8,15 +8,18 @@ test's own (its prefix and albums), MAKENSIS the command that made the
 installer, run again with a higher version for an upgrade.
 
 It installs silently for the current user, first where the user has no
-PATH of their own and where PATH is too long for the installer to change,
-then where it holds a REG_EXPAND_SZ value, and checks:
+PATH of their own (also with an entry of the user's put in front since),
+where PATH becomes the longest the installer writes and where it would be
+longer, in the longest install folder it takes and one longer (refused),
+then where PATH holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
 sheets, byte for byte those of a plain run, and what the console shows),
 a second install of the same build and an upgrade that change nothing more,
-and an uninstall that leaves the files, keys and PATH as they were; then
-once more for all users.
+an install in another folder that uninstalls the first, and an uninstall
+that leaves the files, keys and PATH as they were; then once more for all
+users.
 """
 
 import os
@@ -274,7 +277,14 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     Installer(prefix, str(newer)).install()
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
     check_entry(prefix, folder, newer_version)
-    installer.uninstall(folder)
+    # Again in another folder: the first installation is uninstalled.
+    other = r"C:\elsewhere\velumir"
+    Installer(prefix, str(newer)).install(f"/D={other}")
+    check(not prefix.unix_path(folder).exists(), f"{folder} is left after installing in {other}")
+    check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{other}"))
+    check_entry(prefix, other, newer_version)
+    print(f"ok: installed again in {other}, the installation in {folder} removed")
+    installer.uninstall(other)
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
     test_all_users(prefix, installer, version)
