@@ -1,6 +1,7 @@
 ; The Windows installer of velumir, made by makensis for the build's
 ; `installer` target. The build defines VERSION (1.2.3), VERSION4 (1.2.3.0),
-; PUBLISHER, EXE (the program), SOURCE (the repository) and OUTFILE.
+; PUBLISHER, EXE (the program), EXPLORER (what the Explorer verbs run),
+; SOURCE (the repository) and OUTFILE.
 ;
 ; For the current user by default, with no administrator rights, under
 ; %LOCALAPPDATA%\Programs\velumir; for all users under Program Files with
@@ -32,7 +33,7 @@ VIAddVersionKey /LANG=1033 LegalCopyright "MIT License, ${PUBLISHER}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 !define CLASSES "Software\Classes"
-!define VERB_SCRIPT "velumir-explorer.cmd"
+!define VERB_PROGRAM "velumir-explorer.exe"
 
 Page directory "" "" DirectoryLeave
 Page instfiles
@@ -93,12 +94,12 @@ Function .onInit
 FunctionEnd
 
 ; Windows starts the installation's files (velumir on PATH, the verbs'
-; script, the uninstaller) by full names of at most MAX_PATH (260)
+; program, the uninstaller) by full names of at most MAX_PATH (260)
 ; characters with the closing NUL: a folder in which the longest of them
 ; would not fit is refused before anything is written. $R9 is 1 then, else 0.
 !define MAX_PATH 260
 Function CheckFolderLength
-  StrLen $R9 "\${VERB_SCRIPT}"
+  StrLen $R9 "\${VERB_PROGRAM}"
   IntOp $R9 ${MAX_PATH} - $R9
   IntOp $R9 $R9 - 1
   StrLen $R8 $INSTDIR
@@ -149,11 +150,11 @@ Function RemoveInstallationElsewhere
 FunctionEnd
 
 ; One Explorer verb, on folders (Directory) or a folder's background: runs
-; the verb's script in a console, with the folder (%V) to run in.
+; the verbs' program, a console program, with the folder (%V) to run in.
 !macro Verb Where Id Title Mode
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}" "" "${Title}"
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}\command" "" \
-    '"$SYSDIR\cmd.exe" /d /s /c ""$INSTDIR\${VERB_SCRIPT}" ${Mode} "%V""'
+    '"$INSTDIR\${VERB_PROGRAM}" ${Mode} "%V"'
 !macroend
 
 Section "velumir"
@@ -168,7 +169,9 @@ Section "velumir"
   File "/oname=velumir.exe" "${EXE}"
   File "/oname=README.md" "${SOURCE}/README.md"
   File "/oname=LICENSE" "${SOURCE}/LICENSE"
-  File "/oname=${VERB_SCRIPT}" "${SOURCE}/packaging/windows/${VERB_SCRIPT}"
+  File "/oname=${VERB_PROGRAM}" "${EXPLORER}"
+  ; An earlier version's verbs ran a script, which this program replaces.
+  Delete "$INSTDIR\velumir-explorer.cmd"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   !insertmacro Verb "Directory" "sheet" "Write CUE sheet" "one"
@@ -209,7 +212,7 @@ Section "Uninstall"
   Delete "$INSTDIR\velumir.exe"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE"
-  Delete "$INSTDIR\${VERB_SCRIPT}"
+  Delete "$INSTDIR\${VERB_PROGRAM}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegDWORD $R0 SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"

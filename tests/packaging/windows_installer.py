@@ -1,5 +1,4 @@
 """The Windows installer, run under Wine in a prefix of the test's own:
-
   windows_installer.py INSTALLER RUNNER WINE SCRATCH SOURCE VERSION -- MAKENSIS...
 
 INSTALLER is the installer the build made, RUNNER the program that starts a
@@ -22,38 +21,24 @@ that leaves the files, keys and PATH as they were; then once more for all
 users.
 """
 
-import os
 import pathlib
 import re
-import shutil
 import sys
-import time
 
+from explorer_verbs import CLASSES, check_percent_albums, check_verbs
 from support import check, fail, run
 from wine_prefix import Prefix, assert_same_state
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
-os.environ.setdefault("VELUMIR_BIN", "velumir.exe")  # the harness asks for one
-from harness import populate, track_file  # noqa: E402
 
 USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
 # The longest PATH the installer writes, and the longest install folder.
 PATH_LIMIT = 1023
-FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.cmd")
-PATTERN = "{folder|album}.cue"
-FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
-SUCCEEDED = "velumir succeeded. Press any key to close."
-FAILED = "velumir failed (exit status -1). Press any key to close."
-# The library: folder -> tracks (name, title); names beyond code page 1252.
-LIBRARY = "Библиотека"
-ALBUMS = {"Ωμέγα": [("01 Alpha.mpc", "Alpha"), ("02 Beta.mpc", "Beta")],
-          "東京/Live": [("01 日本.mpc", "日本")]}
+FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.exe")
+FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.exe", "velumir.exe"]
 
 
 class Installer:
@@ -72,19 +57,6 @@ class Installer:
         self.prefix.run(f"{folder}\\uninstall.exe", "/S")
         self.prefix.wait_until(lambda: not unix.exists() and not list(temp.glob("~nsu*")),
                                f"the uninstaller to remove {folder}")
-
-
-def album_files():
-    files = {}
-    for folder, tracks in ALBUMS.items():
-        for number, (name, title) in enumerate(tracks, 1):
-            files[f"{LIBRARY}/{folder}/{name}"] = track_file(
-                title=title, artist="Ann", album=folder, track=str(number))
-    return files
-
-
-def windows_path(path):
-    return "Z:" + str(path).replace("/", "\\")
 
 
 def check_entry(prefix, folder, version):
@@ -119,85 +91,6 @@ def check_path(prefix, expected):
     found = prefix.value(r"HKCU\Environment", "Path")
     check(found == expected, f"the user's PATH is {found}, expected {expected}")
     print(f"ok: PATH {found}")
-
-
-def verb_commands(prefix):
-    """The command of each verb, by key, as Explorer reads it."""
-    commands = {}
-    for where in ("Directory", r"Directory\Background"):
-        for verb, title in (("sheet", "Write CUE sheet"),
-                            ("library", "Write CUE sheets for all albums below")):
-            key = rf"{CLASSES}\{where}\shell\velumir.{verb}"
-            check(prefix.value(key) == ("REG_SZ", title), f"{key} is {prefix.value(key)}")
-            kind, command = prefix.value(key + r"\command")
-            check(kind == "REG_SZ" and "%V" in command, f"{key}\\command is {command}")
-            commands[(where, verb)] = command
-    return commands
-
-
-def run_verb(prefix, runner, command, folder, key=b"\r\n"):
-    """A verb's command line run as Explorer runs it on `folder`; returns
-    its status and the console's lines."""
-    line = command.replace("%V", windows_path(folder))
-    status, out = prefix.run(runner, env={"VELUMIR_COMMAND_LINE": line}, stdin=key,
-                             checked=False)
-    return status, out.decode("cp1252").replace("\r\n", "\n").split("\n")[:-1]
-
-
-def check_verbs(prefix, runner, program, scratch):
-    commands = verb_commands(prefix)
-    library = scratch / "verbs" / LIBRARY
-    reference = scratch / "plain" / LIBRARY
-    shutil.rmtree(scratch / "verbs", ignore_errors=True)
-    shutil.rmtree(scratch / "plain", ignore_errors=True)
-    populate(scratch / "verbs", album_files())
-    populate(scratch / "plain", album_files())
-    # (verb, where, folder, status, console lines, the sheets it writes)
-    one = library / "Ωμέγα"
-    done_one = ["Done.", "", SUCCEEDED]
-    done_all = ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED]
-    sheets_all = ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]
-    cases = [
-        ("sheet", "Directory", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", r"Directory\Background", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", "Directory", library, 255, ["No Musepack files.", "", FAILED], []),
-        ("library", "Directory", library, 0, done_all, sheets_all),
-        ("library", r"Directory\Background", library, 0, done_all, sheets_all),
-    ]
-    for verb, where, folder, status, lines, sheets in cases:
-        for sheet in library.rglob("*.cue"):
-            sheet.unlink()
-        found = run_verb(prefix, runner, commands[(where, verb)], folder)
-        check(found == (status, lines),
-              f"{where} {verb} on {folder.name}: {found}, expected {(status, lines)}")
-        made = sorted(p.relative_to(library).as_posix() for p in library.rglob("*.cue"))
-        check(made == sheets, f"{where} {verb}: sheets {made}, expected {sheets}")
-        print(f"ok: {where}\\shell\\velumir.{verb} on {folder.name}: {lines}")
-    check_sheets(prefix, program, reference, library)
-    check_waits(prefix, runner, commands[("Directory", "sheet")], one)
-
-
-def check_sheets(prefix, program, reference, library):
-    """The verbs' sheets are byte for byte those of plain runs of velumir."""
-    for folder in ALBUMS:
-        prefix.run(program, "--pattern", PATTERN, cwd=reference / folder)
-    for sheet in sorted(library.rglob("*.cue")):
-        plain = reference / sheet.relative_to(library)
-        check(plain.is_file() and plain.read_bytes() == sheet.read_bytes(),
-              f"{sheet} differs from the plain run's {plain}")
-    print("ok: the verbs' sheets are those of plain runs")
-
-
-def check_waits(prefix, runner, command, folder):
-    """The console stays until a key is pressed."""
-    line = command.replace("%V", windows_path(folder))
-    process = prefix.start(runner, env={"VELUMIR_COMMAND_LINE": line})
-    time.sleep(3)
-    check(process.poll() is None, "the verb's console closed without a key pressed")
-    out, _ = process.communicate(b"x\r\n", timeout=60)
-    check(process.returncode == 0 and SUCCEEDED.encode() in out,
-          f"after a key the verb ended with {process.returncode}: {out}")
-    print("ok: the verb's console waits for a key")
 
 
 def higher_version(version):
@@ -278,12 +171,13 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
     check_entry(prefix, folder, newer_version)
     # Again in another folder: the first installation is uninstalled.
-    other = r"C:\elsewhere\velumir"
+    other = r"C:\else%where\velumir"
     Installer(prefix, str(newer)).install(f"/D={other}")
     check(not prefix.unix_path(folder).exists(), f"{folder} is left after installing in {other}")
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{other}"))
     check_entry(prefix, other, newer_version)
     print(f"ok: installed again in {other}, the installation in {folder} removed")
+    check_percent_albums(prefix, runner, scratch)
     installer.uninstall(other)
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
@@ -334,7 +228,7 @@ def test_all_users(prefix, installer, version):
     check(prefix.value(MACHINE_KEY, "DisplayVersion") == ("REG_SZ", version),
           f"{MACHINE_KEY} holds no DisplayVersion {version}")
     verb = r"HKLM\Software\Classes\Directory\shell\velumir.sheet\command"
-    check(f'"{folder}\\velumir-explorer.cmd" one' in prefix.value(verb)[1],
+    check(f'"{folder}\\velumir-explorer.exe" one' in prefix.value(verb)[1],
           f"{verb} is {prefix.value(verb)}")
     installer.uninstall(folder)
     assert_same_state(before, prefix.state(), "uninstalled for all users")
