@@ -236,14 +236,26 @@ Section "Uninstall"
   ; A user's list of programs, made for this one, goes with it.
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
-  ; The uninstaller runs from a copy in a folder of its own under TEMP
-  ; (~nsu*.tmp), which it cannot remove while it runs: a hidden console
-  ; removes it once the uninstaller has ended (trying once a second). Both
-  ; work from TEMP, since a process's current folder cannot be removed.
+  ${If} ${Silent}
+    Call un.RemoveTempCopy
+  ${EndIf}
+SectionEnd
+
+; Shown, the uninstaller ends when its window is closed, which may be long
+; after its work is done.
+Function un.onGUIEnd
+  Call un.RemoveTempCopy
+FunctionEnd
+
+; The uninstaller runs from a copy in a folder of its own under TEMP
+; (~nsu*.tmp), which it cannot remove while it runs: a hidden console
+; removes it once the uninstaller has ended (trying once a second). Both
+; work from TEMP, since a process's current folder cannot be removed.
+Function un.RemoveTempCopy
   ${GetFileName} $EXEDIR $R0
   StrCpy $R0 $R0 4
   ${If} $R0 == "~nsu"
     SetOutPath $TEMP
     ExecShell "" "$SYSDIR\cmd.exe" '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rd /s /q "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' SW_HIDE
   ${EndIf}
-SectionEnd
+FunctionEnd
