@@ -1,6 +1,7 @@
 ; The Windows installer of velumir, made by makensis for the build's
 ; `installer` target. The build defines VERSION (1.2.3), VERSION4 (1.2.3.0),
-; PUBLISHER, EXE (the program), SOURCE (the repository) and OUTFILE.
+; PUBLISHER, EXE (the program), EXPLORER (what the Explorer verbs run),
+; SOURCE (the repository) and OUTFILE.
 ;
 ; For the current user by default, with no administrator rights, under
 ; %LOCALAPPDATA%\Programs\velumir; for all users under Program Files with
@@ -32,9 +33,9 @@ VIAddVersionKey /LANG=1033 LegalCopyright "MIT License, ${PUBLISHER}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 !define CLASSES "Software\Classes"
-!define VERB_SCRIPT "velumir-explorer.cmd"
+!define VERB_PROGRAM "velumir-explorer.exe"
 
-Page directory
+Page directory "" "" DirectoryLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -83,17 +84,81 @@ Function .onInit
   ${If} $INSTDIR == ""
     StrCpy $INSTDIR $R2
   ${EndIf}
+  ${If} ${Silent}
+    Call CheckFolderLength
+    ${If} $R9 != 0
+      SetErrorLevel 206 ; ERROR_FILENAME_EXCED_RANGE
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Windows starts the installation's files (velumir on PATH, the verbs'
+; program, the uninstaller) by full names of at most MAX_PATH (260)
+; characters with the closing NUL: a folder in which the longest of them
+; would not fit is refused before anything is written. $R9 is 1 then, else 0.
+!define MAX_PATH 260
+Function CheckFolderLength
+  StrLen $R9 "\${VERB_PROGRAM}"
+  IntOp $R9 ${MAX_PATH} - $R9
+  IntOp $R9 $R9 - 1
+  StrLen $R8 $INSTDIR
+  ${If} $R8 > $R9
+    MessageBox MB_ICONSTOP "This folder's name is too long for Windows to start velumir from it ($R8 characters, at most $R9):$\r$\n$INSTDIR" /SD IDOK
+    StrCpy $R9 1
+  ${Else}
+    StrCpy $R9 0
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckFolderLength
+  ${If} $R9 != 0
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; An installation of velumir in another folder is uninstalled first, so
+; that one copy, one PATH entry and one Apps & features entry remain. Its
+; uninstaller goes on in a copy of itself under TEMP, which removes the
+; installation's key last: the key naming another folder no more says that
+; it is done.
+Function RemoveInstallationElsewhere
+  ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+  ${OrIf} $R0 == $INSTDIR
+    Return
+  ${EndIf}
+  ${IfNot} ${FileExists} "$R0\uninstall.exe"
+    Return
+  ${EndIf}
+  DetailPrint "Uninstalling velumir from $R0"
+  ExecWait '"$R0\uninstall.exe" /S'
+  StrCpy $R2 0
+  ${Do}
+    ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R1 != $R0
+      ${Break}
+    ${EndIf}
+    ${If} $R2 >= 1200
+      MessageBox MB_ICONSTOP "velumir in $R0 could not be uninstalled; uninstall it from Apps & features, then run this installer again." /SD IDOK
+      Abort
+    ${EndIf}
+    Sleep 100
+    IntOp $R2 $R2 + 1
+  ${Loop}
 FunctionEnd
 
 ; One Explorer verb, on folders (Directory) or a folder's background: runs
-; the verb's script in a console, with the folder (%V) to run in.
+; the verbs' program, a console program, with the folder (%V) to run in.
 !macro Verb Where Id Title Mode
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}" "" "${Title}"
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}\command" "" \
-    '"$SYSDIR\cmd.exe" /d /s /c ""$INSTDIR\${VERB_SCRIPT}" ${Mode} "%V""'
+    '"$INSTDIR\${VERB_PROGRAM}" ${Mode} "%V"'
 !macroend
 
 Section "velumir"
+  Call RemoveInstallationElsewhere
   ; The folder that holds the installation's folder is removed again at
   ; uninstall only when this made it.
   ${GetParent} $INSTDIR $R0
@@ -104,7 +169,9 @@ Section "velumir"
   File "/oname=velumir.exe" "${EXE}"
   File "/oname=README.md" "${SOURCE}/README.md"
   File "/oname=LICENSE" "${SOURCE}/LICENSE"
-  File "/oname=${VERB_SCRIPT}" "${SOURCE}/packaging/windows/${VERB_SCRIPT}"
+  File "/oname=${VERB_PROGRAM}" "${EXPLORER}"
+  ; An earlier version's verbs ran a script, which this program replaces.
+  Delete "$INSTDIR\velumir-explorer.cmd"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   !insertmacro Verb "Directory" "sheet" "Write CUE sheet" "one"
@@ -145,7 +212,7 @@ Section "Uninstall"
   Delete "$INSTDIR\velumir.exe"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE"
-  Delete "$INSTDIR\${VERB_SCRIPT}"
+  Delete "$INSTDIR\${VERB_PROGRAM}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegDWORD $R0 SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"
@@ -169,14 +236,26 @@ Section "Uninstall"
   ; A user's list of programs, made for this one, goes with it.
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
-  ; The uninstaller runs from a copy in a folder of its own under TEMP
-  ; (~nsu*.tmp), which it cannot remove while it runs: a hidden console
-  ; removes it once the uninstaller has ended (trying once a second). Both
-  ; work from TEMP, since a process's current folder cannot be removed.
+  ${If} ${Silent}
+    Call un.RemoveTempCopy
+  ${EndIf}
+SectionEnd
+
+; Shown, the uninstaller ends when its window is closed, which may be long
+; after its work is done.
+Function un.onGUIEnd
+  Call un.RemoveTempCopy
+FunctionEnd
+
+; The uninstaller runs from a copy in a folder of its own under TEMP
+; (~nsu*.tmp), which it cannot remove while it runs: a hidden console
+; removes it once the uninstaller has ended (trying once a second). Both
+; work from TEMP, since a process's current folder cannot be removed.
+Function un.RemoveTempCopy
   ${GetFileName} $EXEDIR $R0
   StrCpy $R0 $R0 4
   ${If} $R0 == "~nsu"
     SetOutPath $TEMP
     ExecShell "" "$SYSDIR\cmd.exe" '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rd /s /q "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' SW_HIDE
   ${EndIf}
-SectionEnd
+FunctionEnd

@@ -22,17 +22,17 @@
   IntOp $2 $2 / 2
 !macroend
 
-; $9 = the position of ";<$8>;" in ";<$7>;", letter case aside, or -1.
+; $9 = the position of the entry $8 in $7, letter case aside, or -1: where
+; it stands between ";" or the value's ends. The value is read in place, so
+; that a PATH of the longest string the installer handles is searched whole.
 !macro DefinePathFind Prefix
 Function ${Prefix}PathFind
   Push $3
   Push $4
   Push $5
   Push $6
-  StrCpy $3 ";$7;"
-  StrCpy $4 ";$8;"
-  StrLen $5 $4
-  StrLen $6 $3
+  StrLen $5 $8
+  StrLen $6 $7
   IntOp $6 $6 - $5
   StrCpy $9 0
   ${Do}
@@ -40,9 +40,21 @@ Function ${Prefix}PathFind
       StrCpy $9 -1
       ${Break}
     ${EndIf}
-    StrCpy $3 ";$7;" $5 $9
-    ${If} $3 == $4
-      ${Break}
+    StrCpy $3 $7 $5 $9
+    ${If} $3 == $8
+      StrCpy $3 ";"
+      ${If} $9 > 0
+        IntOp $4 $9 - 1
+        StrCpy $3 $7 1 $4
+      ${EndIf}
+      IntOp $4 $9 + $5
+      StrCpy $4 $7 1 $4
+      ${If} $3 == ";"
+        ${If} $4 == ";"
+        ${OrIf} $4 == ""
+          ${Break}
+        ${EndIf}
+      ${EndIf}
     ${EndIf}
     IntOp $9 $9 + 1
   ${Loop}
@@ -86,9 +98,10 @@ Function AddPathEntry
     DetailPrint "PATH is not text; it is left as it is."
     Return
   ${Else}
+    ; The longest it becomes: the value, ";" and the folder ($2 counts the
+    ; value's closing NUL, where the ";" comes).
     StrLen $3 $8
     IntOp $3 $3 + $2
-    IntOp $3 $3 + 2
     ${If} $3 > ${PATH_LIMIT}
       MessageBox MB_ICONEXCLAMATION "PATH is too long for this installer to change it safely, so it is left as it is. To run velumir from any console, add this folder to PATH yourself:$\r$\n$8" /SD IDOK
       DetailPrint "PATH is too long to change; add $8 to it yourself."
@@ -125,38 +138,43 @@ Function un.RemovePathEntry
   ${If} $0 != 0
     Return
   ${EndIf}
-  IntOp $3 $2 + 2
+  IntOp $3 $2 - 1
   ${If} $3 > ${PATH_LIMIT}
     DetailPrint "PATH is too long to change; remove $8 from it yourself."
     Return
   ${EndIf}
   ReadRegStr $7 SHCTX $EnvKey "Path"
+  ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "PathCreated"
   StrLen $3 $6
   StrCpy $4 $7 "" -$3
   StrLen $5 $7
-  ${If} $5 >= $3
+  ${If} $0 != 1
+  ${AndIf} $5 >= $3
   ${AndIf} $4 S== $6
-    ; As installed: the entry is still last.
+    ; As installed: the entry is still last, after what was there before.
     IntOp $5 $5 - $3
     StrCpy $7 $7 $5
   ${Else}
-    ; Entries were added after it: the entry goes with one ";" beside it.
+    ; Entries were added beside it, or the value was made with it alone:
+    ; the entry goes with one ";" beside it.
     Call un.PathFind
     ${If} $9 < 0
       Return
     ${EndIf}
-    StrCpy $3 ";$7;" $9
     StrLen $4 $8
-    IntOp $4 $4 + $9
-    IntOp $4 $4 + 1
-    StrCpy $5 ";$7;" "" $4
+    ${If} $9 > 0
+      IntOp $3 $9 - 1
+      StrCpy $3 $7 $3
+      IntOp $4 $4 + $9
+    ${Else}
+      StrCpy $3 ""
+      IntOp $4 $4 + 1
+    ${EndIf}
+    StrCpy $5 $7 "" $4
     StrCpy $7 "$3$5"
-    StrCpy $7 $7 "" 1
-    StrCpy $7 $7 -1
   ${EndIf}
-  ReadRegDWORD $3 SHCTX "${UNINSTALL_KEY}" "PathCreated"
   ${If} $7 == ""
-  ${AndIf} $3 == 1
+  ${AndIf} $0 == 1
     DeleteRegValue SHCTX $EnvKey "Path"
   ${Else}
     !insertmacro WritePath

@@ -3,6 +3,8 @@
 // Wine makes the command line of a program it starts from Linux out of the
 // separate arguments, quoting them anew; a verb's line must reach
 // CreateProcessW untouched, with its own quotes.
+#include "run_and_wait.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -18,18 +20,10 @@ int main()
     }
     std::vector<wchar_t> line(size);
     GetEnvironmentVariableW(variable, line.data(), size);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    DWORD status = 0;
+    if (!run_and_wait(line.data(), status)) {
         std::fprintf(stderr, "CreateProcessW failed: error %lu\n", GetLastError());
         return 2;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return static_cast<int>(status);
 }

@@ -1,5 +1,4 @@
 """The Windows installer, run under Wine in a prefix of the test's own:
-
   windows_installer.py INSTALLER RUNNER WINE SCRATCH SOURCE VERSION -- MAKENSIS...
 
 INSTALLER is the installer the build made, RUNNER the program that starts a
@@ -8,46 +7,38 @@ test's own (its prefix and albums), MAKENSIS the command that made the
 installer, run again with a higher version for an upgrade.
 
 It installs silently for the current user, first where the user has no
-PATH of their own and where PATH is too long for the installer to change,
-then where it holds a REG_EXPAND_SZ value, and checks:
+PATH of their own (also with an entry of the user's put in front since),
+where PATH becomes the longest the installer writes and where it would be
+longer, in the longest install folder it takes and one longer (refused),
+then where PATH holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
 sheets, byte for byte those of a plain run, and what the console shows),
 a second install of the same build and an upgrade that change nothing more,
-and an uninstall that leaves the files, keys and PATH as they were; then
-once more for all users.
+an install in another folder that uninstalls the first, and an uninstall
+that leaves the files, keys and PATH as they were; then once more for all
+users.
 """
 
-import os
 import pathlib
 import re
-import shutil
 import sys
-import time
 
+from explorer_verbs import CLASSES, check_percent_albums, check_verbs
 from support import check, fail, run
 from wine_prefix import Prefix, assert_same_state
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
-os.environ.setdefault("VELUMIR_BIN", "velumir.exe")  # the harness asks for one
-from harness import populate, track_file  # noqa: E402
 
 USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-CLASSES = r"HKCU\Software\Classes"
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
-PATTERN = "{folder|album}.cue"
-FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.cmd", "velumir.exe"]
-SUCCEEDED = "velumir succeeded. Press any key to close."
-FAILED = "velumir failed (exit status -1). Press any key to close."
-# The library: folder -> tracks (name, title); names beyond code page 1252.
-LIBRARY = "Библиотека"
-ALBUMS = {"Ωμέγα": [("01 Alpha.mpc", "Alpha"), ("02 Beta.mpc", "Beta")],
-          "東京/Live": [("01 日本.mpc", "日本")]}
+# The longest PATH the installer writes, and the longest install folder.
+PATH_LIMIT = 1023
+FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.exe")
+FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.exe", "velumir.exe"]
 
 
 class Installer:
@@ -55,8 +46,8 @@ class Installer:
         self.prefix = prefix
         self.path = path
 
-    def install(self, *args):
-        self.prefix.run(self.path, "/S", *args)
+    def install(self, *args, checked=True):
+        return self.prefix.run(self.path, "/S", *args, checked=checked)[0]
 
     def uninstall(self, folder):
         """Uninstalls, and waits for the copy of the uninstaller that does
@@ -66,19 +57,6 @@ class Installer:
         self.prefix.run(f"{folder}\\uninstall.exe", "/S")
         self.prefix.wait_until(lambda: not unix.exists() and not list(temp.glob("~nsu*")),
                                f"the uninstaller to remove {folder}")
-
-
-def album_files():
-    files = {}
-    for folder, tracks in ALBUMS.items():
-        for number, (name, title) in enumerate(tracks, 1):
-            files[f"{LIBRARY}/{folder}/{name}"] = track_file(
-                title=title, artist="Ann", album=folder, track=str(number))
-    return files
-
-
-def windows_path(path):
-    return "Z:" + str(path).replace("/", "\\")
 
 
 def check_entry(prefix, folder, version):
@@ -113,85 +91,6 @@ def check_path(prefix, expected):
     found = prefix.value(r"HKCU\Environment", "Path")
     check(found == expected, f"the user's PATH is {found}, expected {expected}")
     print(f"ok: PATH {found}")
-
-
-def verb_commands(prefix):
-    """The command of each verb, by key, as Explorer reads it."""
-    commands = {}
-    for where in ("Directory", r"Directory\Background"):
-        for verb, title in (("sheet", "Write CUE sheet"),
-                            ("library", "Write CUE sheets for all albums below")):
-            key = rf"{CLASSES}\{where}\shell\velumir.{verb}"
-            check(prefix.value(key) == ("REG_SZ", title), f"{key} is {prefix.value(key)}")
-            kind, command = prefix.value(key + r"\command")
-            check(kind == "REG_SZ" and "%V" in command, f"{key}\\command is {command}")
-            commands[(where, verb)] = command
-    return commands
-
-
-def run_verb(prefix, runner, command, folder, key=b"\r\n"):
-    """A verb's command line run as Explorer runs it on `folder`; returns
-    its status and the console's lines."""
-    line = command.replace("%V", windows_path(folder))
-    status, out = prefix.run(runner, env={"VELUMIR_COMMAND_LINE": line}, stdin=key,
-                             checked=False)
-    return status, out.decode("cp1252").replace("\r\n", "\n").split("\n")[:-1]
-
-
-def check_verbs(prefix, runner, program, scratch):
-    commands = verb_commands(prefix)
-    library = scratch / "verbs" / LIBRARY
-    reference = scratch / "plain" / LIBRARY
-    shutil.rmtree(scratch / "verbs", ignore_errors=True)
-    shutil.rmtree(scratch / "plain", ignore_errors=True)
-    populate(scratch / "verbs", album_files())
-    populate(scratch / "plain", album_files())
-    # (verb, where, folder, status, console lines, the sheets it writes)
-    one = library / "Ωμέγα"
-    done_one = ["Done.", "", SUCCEEDED]
-    done_all = ["?????: Done.", "??\\Live: Done.", "", SUCCEEDED]
-    sheets_all = ["Ωμέγα/Ωμέγα.cue", "東京/Live/Live.cue"]
-    cases = [
-        ("sheet", "Directory", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", r"Directory\Background", one, 0, done_one, ["Ωμέγα/Ωμέγα.cue"]),
-        ("sheet", "Directory", library, 255, ["No Musepack files.", "", FAILED], []),
-        ("library", "Directory", library, 0, done_all, sheets_all),
-        ("library", r"Directory\Background", library, 0, done_all, sheets_all),
-    ]
-    for verb, where, folder, status, lines, sheets in cases:
-        for sheet in library.rglob("*.cue"):
-            sheet.unlink()
-        found = run_verb(prefix, runner, commands[(where, verb)], folder)
-        check(found == (status, lines),
-              f"{where} {verb} on {folder.name}: {found}, expected {(status, lines)}")
-        made = sorted(p.relative_to(library).as_posix() for p in library.rglob("*.cue"))
-        check(made == sheets, f"{where} {verb}: sheets {made}, expected {sheets}")
-        print(f"ok: {where}\\shell\\velumir.{verb} on {folder.name}: {lines}")
-    check_sheets(prefix, program, reference, library)
-    check_waits(prefix, runner, commands[("Directory", "sheet")], one)
-
-
-def check_sheets(prefix, program, reference, library):
-    """The verbs' sheets are byte for byte those of plain runs of velumir."""
-    for folder in ALBUMS:
-        prefix.run(program, "--pattern", PATTERN, cwd=reference / folder)
-    for sheet in sorted(library.rglob("*.cue")):
-        plain = reference / sheet.relative_to(library)
-        check(plain.is_file() and plain.read_bytes() == sheet.read_bytes(),
-              f"{sheet} differs from the plain run's {plain}")
-    print("ok: the verbs' sheets are those of plain runs")
-
-
-def check_waits(prefix, runner, command, folder):
-    """The console stays until a key is pressed."""
-    line = command.replace("%V", windows_path(folder))
-    process = prefix.start(runner, env={"VELUMIR_COMMAND_LINE": line})
-    time.sleep(3)
-    check(process.poll() is None, "the verb's console closed without a key pressed")
-    out, _ = process.communicate(b"x\r\n", timeout=60)
-    check(process.returncode == 0 and SUCCEEDED.encode() in out,
-          f"after a key the verb ended with {process.returncode}: {out}")
-    print("ok: the verb's console waits for a key")
 
 
 def higher_version(version):
@@ -236,9 +135,11 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     # prefix makes it when first written.
     prefix.run("reg", "add", CLASSES, "/f")
     # Where the user has no PATH of their own, the entry is the whole value,
-    # and uninstalling removes the value; a PATH too long for the
-    # installer's strings is left as it is.
-    for seed, installed in ((None, folder), (LONG_PATH, LONG_PATH)):
+    # and uninstalling removes the value; a PATH up to the longest the
+    # installer writes gets the entry, a longer one is left as it is.
+    longest = "C:\\" + "t" * (PATH_LIMIT - len(folder) - 4)
+    for seed, installed in ((None, folder), (longest, f"{longest};{folder}"),
+                            (longest + "t", longest + "t"), (LONG_PATH, LONG_PATH)):
         if seed:
             set_path(prefix, seed)
         before = prefix.state()
@@ -246,7 +147,9 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         check_path(prefix, ("REG_EXPAND_SZ", installed))
         installer.uninstall(folder)
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
-        print("ok: uninstalled, PATH as it was")
+        print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
+    test_made_path_edited(prefix, installer, folder)
+    test_folder_length(prefix, installer)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -267,10 +170,49 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     Installer(prefix, str(newer)).install()
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
     check_entry(prefix, folder, newer_version)
-    installer.uninstall(folder)
+    # Again in another folder: the first installation is uninstalled.
+    other = r"C:\else%where\velumir"
+    Installer(prefix, str(newer)).install(f"/D={other}")
+    check(not prefix.unix_path(folder).exists(), f"{folder} is left after installing in {other}")
+    check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{other}"))
+    check_entry(prefix, other, newer_version)
+    print(f"ok: installed again in {other}, the installation in {folder} removed")
+    check_percent_albums(prefix, runner, scratch)
+    installer.uninstall(other)
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
     test_all_users(prefix, installer, version)
+
+
+def test_made_path_edited(prefix, installer, folder):
+    """A PATH the installer made, with an entry of the user's put in front:
+    uninstalling leaves the user's entry alone."""
+    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f", checked=False)
+    before = prefix.state()
+    installer.install()
+    set_path(prefix, f"C:\\mine;{folder}")
+    installer.uninstall(folder)
+    check_path(prefix, ("REG_EXPAND_SZ", "C:\\mine"))
+    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
+    assert_same_state(before, prefix.state(), "uninstalled where PATH was made and edited")
+    print("ok: uninstalled from a PATH made by the install and edited since")
+
+
+def test_folder_length(prefix, installer):
+    """An install folder is taken up to the longest in which Windows starts
+    the installed files, and refused beyond it with nothing written."""
+    before = prefix.state()
+    longest = "C:\\" + "f" * (FOLDER_LIMIT - 3)
+    installer.install(f"/D={longest}")
+    shown = prefix.run("cmd", "/c", "velumir", "--version")[1].decode().splitlines()
+    check(len(shown) == 1 and shown[0].startswith("velumir v"),
+          f"velumir --version from a folder of {len(longest)} characters: {shown}")
+    installer.uninstall(longest)
+    assert_same_state(before, prefix.state(), f"uninstalled from {len(longest)} characters")
+    status = installer.install(f"/D={longest}f", checked=False)
+    check(status == 206, f"a folder of {len(longest) + 1} characters: exit status {status}")
+    assert_same_state(before, prefix.state(), f"refused {len(longest) + 1} characters")
+    print(f"ok: a folder of {len(longest)} characters installs, one more is refused")
 
 
 def test_all_users(prefix, installer, version):
@@ -286,7 +228,7 @@ def test_all_users(prefix, installer, version):
     check(prefix.value(MACHINE_KEY, "DisplayVersion") == ("REG_SZ", version),
           f"{MACHINE_KEY} holds no DisplayVersion {version}")
     verb = r"HKLM\Software\Classes\Directory\shell\velumir.sheet\command"
-    check(f'"{folder}\\velumir-explorer.cmd" one' in prefix.value(verb)[1],
+    check(f'"{folder}\\velumir-explorer.exe" one' in prefix.value(verb)[1],
           f"{verb} is {prefix.value(verb)}")
     installer.uninstall(folder)
     assert_same_state(before, prefix.state(), "uninstalled for all users")

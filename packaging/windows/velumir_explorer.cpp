@@ -1,0 +1,81 @@
+// What velumir's Explorer verbs run, in a console of their own:
+//   velumir-explorer one FOLDER   the sheet of the album in FOLDER
+//   velumir-explorer all FOLDER   the sheets of every album below it
+// Each sheet is named after its album's folder ({folder}.cue), album.cue at
+// the root of a drive. The console stays until a key is pressed, so that
+// what velumir printed, and whether it succeeded, can be read.
+//
+// The folder and the installation's folder reach velumir.exe untouched, as
+// UTF-16 arguments: no command interpreter sees them, which would expand a
+// %NAME% in them.
+#include "run_and_wait.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The velumir.exe beside this program, quoted, or "" where its name does
+// not fit.
+std::wstring program_beside()
+{
+    std::wstring own(32768, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+    if (size == 0 || size >= own.size()) {
+        return {};
+    }
+    own.resize(size);
+    return L"\"" + own.substr(0, own.rfind(L'\\') + 1) + L"velumir.exe\"";
+}
+
+// Says how it went and waits for a key: one from the console, or, where
+// the input is not a console, one character of it.
+void say_and_wait(const char* text)
+{
+    std::printf("\n%s Press any key to close.\n", text);
+    std::fflush(stdout);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode)) {
+        FlushConsoleInputBuffer(input);
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        while (ReadConsoleInputW(input, &record, 1, &read) && read == 1 &&
+               !(record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)) {
+        }
+        return;
+    }
+    char key = 0;
+    DWORD read = 0;
+    ReadFile(input, &key, 1, &read, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3 || !SetCurrentDirectoryW(argv[2])) {
+        say_and_wait("velumir did not run: the folder cannot be entered.");
+        return 1;
+    }
+    const std::wstring program = program_beside();
+    const std::wstring options = std::wstring(argv[1]) == L"all"
+                                     ? L" --recursive --pattern \"{folder|album}.cue\""
+                                     : L" --pattern \"{folder|album}.cue\"";
+    DWORD status = 1;
+    if (program.empty() || !run_and_wait(program + options, status)) {
+        say_and_wait("velumir did not run: velumir.exe cannot be started.");
+        return 1;
+    }
+    char text[64];
+    if (status == 0) {
+        std::snprintf(text, sizeof text, "velumir succeeded.");
+    } else {
+        std::snprintf(text, sizeof text, "velumir failed (exit status %d).",
+                      static_cast<int>(status));
+    }
+    say_and_wait(text);
+    return static_cast<int>(status);
+}
