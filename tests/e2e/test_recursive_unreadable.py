@@ -159,6 +159,25 @@ class PlainRunTest(unittest.TestCase):
                 self.assertEqual(snapshot(d), before)
 
 
+# strace's `when=` counts a call's number in each thread alike: A holds
+# enough tracks that the worker's calls aimed at come after the last of
+# the same kind that the main thread makes (a sanitized build's makes some
+# fifteen openings as it starts).
+SPREAD = {f"A/{n}.mpc": track_file(title="a", track=str(n))
+          for n in range(2, 41)}
+
+
+def aim(test, calls, index):
+    """The name and number of call `index` for strace's `when=`, checked to
+    be one that no other thread reaches."""
+    name, number = faults.ordinal(calls, index)
+    others = {pid for pid, _, _ in calls} - {calls[index][0]}
+    for pid in others:
+        test.assertLess(sum(call[:2] == (pid, name) for call in calls),
+                        number, "another thread reaches the call aimed at")
+    return name, number
+
+
 class AimedFaultTest(unittest.TestCase):
     """Faults aimed at one call of a walk: with one worker, so that the call
     aimed at is the same in every run (see faults.py)."""
@@ -188,7 +207,7 @@ class AimedFaultTest(unittest.TestCase):
         ]
         for pattern, listing, action, change, albums, unread in cases:
             with self.subTest(action), scratch() as d:
-                populate(d, LAYOUT)
+                populate(d, {**LAYOUT, **SPREAD})
                 pattern = pattern.format(D=re.escape(str(d)))
                 _, calls = faults.traced(d, self.ARGS, "openat,getdents64")
                 first = min(i for i, (_, _, line) in enumerate(calls)
@@ -196,9 +215,9 @@ class AimedFaultTest(unittest.TestCase):
                             (not listing or re.search(r"[1-9]\d* entries",
                                                       line)))
                 wipe(d)
-                populate(d, LAYOUT)
+                populate(d, {**LAYOUT, **SPREAD})
                 result, hit = faults.run_injected(
-                    self, d, self.ARGS, *faults.ordinal(calls, first), action,
+                    self, d, self.ARGS, *aim(self, calls, first), action,
                     change)
                 self.assertRegex(hit, pattern)
                 check_walk(self, result, d, albums, unread)
@@ -210,7 +229,7 @@ class AimedFaultTest(unittest.TestCase):
         # run inside it gives one line, and so does the walk; the failure
         # still counts.
         layout = {"A/1.mpc": track_file(title="a", track="1"),
-                  "B/Inner/1.mpc": track_file(title="b", track="1")}
+                  "B/Inner/1.mpc": track_file(title="b", track="1"), **SPREAD}
         with scratch() as d:
             populate(d, layout)
             pattern = r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY'.format(
@@ -220,7 +239,7 @@ class AimedFaultTest(unittest.TestCase):
                           if re.search(pattern, line))
             wipe(d)
             populate(d, layout)
-            name, number = faults.ordinal(calls, search)
+            name, number = aim(self, calls, search)
             result, hit = faults.run_injected(
                 self, d, self.ARGS, name, number, "error=EACCES",
                 onward=True)
