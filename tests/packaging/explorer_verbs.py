@@ -47,7 +47,8 @@ def verb_commands(prefix):
         for verb, title in (("sheet", "Write CUE sheet"),
                             ("library", "Write CUE sheets for all albums below")):
             key = rf"{CLASSES}\{where}\shell\velumir.{verb}"
-            check(prefix.value(key) == ("REG_SZ", title), f"{key} is {prefix.value(key)}")
+            found = prefix.value(key)
+            check(found == ("REG_SZ", title), f"{key} is {found}")
             kind, command = prefix.value(key + r"\command")
             check(kind == "REG_SZ" and "%V" in command, f"{key}\\command is {command}")
             commands[(where, verb)] = command

@@ -65,8 +65,8 @@ def check_entry(prefix, folder, version):
                 "UninstallString": f'"{folder}\\uninstall.exe"',
                 "QuietUninstallString": f'"{folder}\\uninstall.exe" /S'}
     for name, data in expected.items():
-        check(prefix.value(USER_KEY, name) == ("REG_SZ", data),
-              f"{name} of {USER_KEY} is {prefix.value(USER_KEY, name)}, expected {data}")
+        found = prefix.value(USER_KEY, name)
+        check(found == ("REG_SZ", data), f"{name} of {USER_KEY} is {found}, expected {data}")
     print(f"ok: Apps & features: velumir {version}")
 
 
@@ -228,8 +228,8 @@ def test_all_users(prefix, installer, version):
     check(prefix.value(MACHINE_KEY, "DisplayVersion") == ("REG_SZ", version),
           f"{MACHINE_KEY} holds no DisplayVersion {version}")
     verb = r"HKLM\Software\Classes\Directory\shell\velumir.sheet\command"
-    check(f'"{folder}\\velumir-explorer.exe" one' in prefix.value(verb)[1],
-          f"{verb} is {prefix.value(verb)}")
+    found = prefix.value(verb)
+    check(f'"{folder}\\velumir-explorer.exe" one' in found[1], f"{verb} is {found}")
     installer.uninstall(folder)
     assert_same_state(before, prefix.state(), "uninstalled for all users")
     print(f"ok: installed for all users in {folder} and uninstalled")

@@ -11,6 +11,7 @@ import time
 from support import check, fail
 
 TIMEOUT = 300  # seconds; only guards against a hanging run
+QUERY_TRIES = 3
 
 # The registry keys an installation for the current user (HKCU) or for all
 # users (HKLM) writes to, each read with everything below it.
@@ -86,12 +87,19 @@ class Prefix:
         return pathlib.Path(self.run("winepath", "-u", windows_path)[1].decode().strip())
 
     def reg_query(self, key, *args):
-        """`reg query` of a key as lines of text, or None where it is not."""
-        status, out = self.run("reg", "query", key, *args, checked=False)
-        if status != 0:
-            return None
-        return [line.rstrip() for line in out.decode("utf-8", "replace").splitlines()
-                if line.strip()]
+        """`reg query` of a key as lines of text, or None where reg says
+        that the key or value is not there. Under load, a Wine program has
+        been seen to end with status 1 and no output at all, which says
+        nothing of the registry: such a run is tried again."""
+        for _ in range(QUERY_TRIES):
+            status, out = self.run("reg", "query", key, *args, checked=False)
+            text = out.decode("utf-8", "replace")
+            if status == 0:
+                return [line.rstrip() for line in text.splitlines() if line.strip()]
+            if "Unable to find the specified registry" in text:
+                return None
+            time.sleep(1)
+        fail(f"reg query {key} {' '.join(args)} failed {QUERY_TRIES} times; last:\n{text}")
 
     def value(self, key, name=None):
         """(type, data) of a registry value (the key's default without a
