@@ -85,34 +85,51 @@ Function .onInit
     StrCpy $INSTDIR $R2
   ${EndIf}
   ${If} ${Silent}
-    Call CheckFolderLength
+    Call CheckFolder
     ${If} $R9 != 0
-      SetErrorLevel 206 ; ERROR_FILENAME_EXCED_RANGE
+      SetErrorLevel $R9
       Quit
     ${EndIf}
   ${EndIf}
 FunctionEnd
 
-; Windows starts the installation's files (velumir on PATH, the verbs'
-; program, the uninstaller) by full names of at most MAX_PATH (260)
-; characters with the closing NUL: a folder in which the longest of them
-; would not fit is refused before anything is written. $R9 is 1 then, else 0.
+; A folder that Windows could not use is refused before anything is
+; written; $R9 is then the exit status a silent run ends with, else 0.
+; - Windows starts the installation's files (velumir on PATH, the verbs'
+;   program, the uninstaller) by full names of at most MAX_PATH (260)
+;   characters with the closing NUL: the longest of them must fit.
+; - In a REG_EXPAND_SZ PATH, %NAME% stands for a variable, and no escape
+;   keeps it as it is: a folder with two '%' could become another folder
+;   on PATH.
 !define MAX_PATH 260
-Function CheckFolderLength
+Function CheckFolder
   StrLen $R9 "\${VERB_PROGRAM}"
   IntOp $R9 ${MAX_PATH} - $R9
   IntOp $R9 $R9 - 1
   StrLen $R8 $INSTDIR
   ${If} $R8 > $R9
     MessageBox MB_ICONSTOP "This folder's name is too long for Windows to start velumir from it ($R8 characters, at most $R9):$\r$\n$INSTDIR" /SD IDOK
-    StrCpy $R9 1
+    StrCpy $R9 206 ; ERROR_FILENAME_EXCED_RANGE
+    Return
+  ${EndIf}
+  StrCpy $R9 0
+  StrCpy $R7 0
+  ${Do}
+    StrCpy $R6 $INSTDIR 1 $R7
+    ${IfThen} $R6 == "" ${|} ${ExitDo} ${|}
+    ${IfThen} $R6 == "%" ${|} IntOp $R9 $R9 + 1 ${|}
+    IntOp $R7 $R7 + 1
+  ${Loop}
+  ${If} $R9 > 1
+    MessageBox MB_ICONSTOP "This folder's name holds more than one '%', which PATH would read as a variable's name: choose another folder.$\r$\n$INSTDIR" /SD IDOK
+    StrCpy $R9 123 ; ERROR_INVALID_NAME
   ${Else}
     StrCpy $R9 0
   ${EndIf}
 FunctionEnd
 
 Function DirectoryLeave
-  Call CheckFolderLength
+  Call CheckFolder
   ${If} $R9 != 0
     Abort
   ${EndIf}

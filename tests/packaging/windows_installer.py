@@ -9,7 +9,8 @@ installer, run again with a higher version for an upgrade.
 It installs silently for the current user, first where the user has no
 PATH of their own (also with an entry of the user's put in front since),
 where PATH becomes the longest the installer writes and where it would be
-longer, in the longest install folder it takes and one longer (refused),
+longer, in the longest install folder it takes and one longer (refused) or
+one with two '%' (refused),
 then where PATH holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
@@ -149,7 +150,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
     test_made_path_edited(prefix, installer, folder)
-    test_folder_length(prefix, installer)
+    test_folder_names(prefix, installer)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -198,9 +199,10 @@ def test_made_path_edited(prefix, installer, folder):
     print("ok: uninstalled from a PATH made by the install and edited since")
 
 
-def test_folder_length(prefix, installer):
+def test_folder_names(prefix, installer):
     """An install folder is taken up to the longest in which Windows starts
-    the installed files, and refused beyond it with nothing written."""
+    the installed files, and refused beyond it, or where PATH would read a
+    variable in it, with nothing written."""
     before = prefix.state()
     longest = "C:\\" + "f" * (FOLDER_LIMIT - 3)
     installer.install(f"/D={longest}")
@@ -209,10 +211,15 @@ def test_folder_length(prefix, installer):
           f"velumir --version from a folder of {len(longest)} characters: {shown}")
     installer.uninstall(longest)
     assert_same_state(before, prefix.state(), f"uninstalled from {len(longest)} characters")
-    status = installer.install(f"/D={longest}f", checked=False)
-    check(status == 206, f"a folder of {len(longest) + 1} characters: exit status {status}")
-    assert_same_state(before, prefix.state(), f"refused {len(longest) + 1} characters")
-    print(f"ok: a folder of {len(longest)} characters installs, one more is refused")
+    # Refused: one character too many; a pair of '%' that a REG_EXPAND_SZ
+    # PATH would expand (one '%' is taken, as the install in another folder
+    # shows).
+    for refused, expected in ((longest + "f", 206), (r"C:\Hits%OS%\velumir", 123)):
+        status = installer.install(f"/D={refused}", checked=False)
+        check(status == expected, f"installing in {refused}: exit status {status}")
+        assert_same_state(before, prefix.state(), f"refused {refused}")
+    print(f"ok: a folder of {len(longest)} characters installs, one more is refused, "
+          "as is one with two '%'")
 
 
 def test_all_users(prefix, installer, version):
