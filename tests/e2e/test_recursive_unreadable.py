@@ -15,12 +15,15 @@ import shutil
 import subprocess
 import unittest
 
-import faults
+from fault_conditions import (require_bare_trace, require_strace,
+                              skip_unless_posix)
+from fault_injection import run_delayed, run_injected
 from harness import (PATH_LIMIT, assert_failed, run, scratch, snapshot,
                      populate, track_file)
 from platforms import require
 from test_recursive import (DONE, RECURSIVE, SHEET, assert_output,
                             expected_lines, wipe)
+from traces import ordinal, traced
 
 LAYOUT = {f"{d}/1.mpc": track_file(title="a", track="1")
           for d in ("A", "B", "B/Inner", "C")}
@@ -79,7 +82,7 @@ class UnreadableTest(unittest.TestCase):
     JOBS = ()
 
     def setUp(self):
-        faults.skip_unless_posix()
+        skip_unless_posix()
 
     def test_permissions(self):
         for mode in MODES:
@@ -146,7 +149,7 @@ class PlainRunTest(unittest.TestCase):
     def test_a_folder_that_cannot_be_listed(self):
         # The run's own folder, written to and entered but not listed: no
         # listing at all says nothing of what the folder holds.
-        faults.skip_unless_posix()
+        skip_unless_posix()
         for mode in (0o300, 0o311):
             with self.subTest(f"{mode:03o}"), scratch() as d:
                 album = d / "album"
@@ -170,7 +173,7 @@ SPREAD = {f"A/{n}.mpc": track_file(title="a", track=str(n))
 def aim(test, calls, index):
     """The name and number of call `index` for strace's `when=`, checked to
     be one that no other thread reaches."""
-    name, number = faults.ordinal(calls, index)
+    name, number = ordinal(calls, index)
     others = {pid for pid, _, _ in calls} - {calls[index][0]}
     for pid in others:
         test.assertLess(sum(call[:2] == (pid, name) for call in calls),
@@ -180,14 +183,14 @@ def aim(test, calls, index):
 
 class AimedFaultTest(unittest.TestCase):
     """Faults aimed at one call of a walk: with one worker, so that the call
-    aimed at is the same in every run (see faults.py)."""
+    aimed at is the same in every run (see fault_injection.py)."""
 
     ARGS = (RECURSIVE, SHEET, "--jobs=1")
 
     def setUp(self):
-        faults.skip_unless_posix()
-        faults.require_strace()
-        faults.require_bare_trace()
+        skip_unless_posix()
+        require_strace()
+        require_bare_trace()
 
     def test_faults(self):
         cases = [  # the call aimed at, of those that list entries or not
@@ -209,14 +212,14 @@ class AimedFaultTest(unittest.TestCase):
             with self.subTest(action), scratch() as d:
                 populate(d, {**LAYOUT, **SPREAD})
                 pattern = pattern.format(D=re.escape(str(d)))
-                _, calls = faults.traced(d, self.ARGS, "openat,getdents64")
+                _, calls = traced(d, self.ARGS, "openat,getdents64")
                 first = min(i for i, (_, _, line) in enumerate(calls)
                             if re.search(pattern, line) and
                             (not listing or re.search(r"[1-9]\d* entries",
                                                       line)))
                 wipe(d)
                 populate(d, {**LAYOUT, **SPREAD})
-                result, hit = faults.run_injected(
+                result, hit = run_injected(
                     self, d, self.ARGS, *aim(self, calls, first), action,
                     change)
                 self.assertRegex(hit, pattern)
@@ -234,13 +237,13 @@ class AimedFaultTest(unittest.TestCase):
             populate(d, layout)
             pattern = r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY'.format(
                 D=re.escape(str(d)))
-            _, calls = faults.traced(d, self.ARGS, "openat")
+            _, calls = traced(d, self.ARGS, "openat")
             search = next(i for i, (_, _, line) in enumerate(calls)
                           if re.search(pattern, line))
             wipe(d)
             populate(d, layout)
             name, number = aim(self, calls, search)
-            result, hit = faults.run_injected(
+            result, hit = run_injected(
                 self, d, self.ARGS, name, number, "error=EACCES",
                 onward=True)
             self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
@@ -268,7 +271,7 @@ class AimedFaultTest(unittest.TestCase):
                 populate(d, layout)
                 start = r'openat\(\d+<{D}/n>, "a", .*O_NOFOLLOW'.format(
                     D=re.escape(str(d)))
-                _, calls = faults.traced(d, args, "openat", setup=few)
+                _, calls = traced(d, args, "openat", setup=few)
                 aimed = next(i for i, (_, _, line) in enumerate(calls)
                              if re.search(start, line))
                 wipe(d)
@@ -280,8 +283,8 @@ class AimedFaultTest(unittest.TestCase):
                         os.symlink(elsewhere, d / "n")
                     else:
                         shutil.copytree(elsewhere, d / "n")
-                result, hit = faults.run_delayed(
-                    self, d, args, *faults.ordinal(calls, aimed), swap,
+                result, hit = run_delayed(
+                    self, d, args, *ordinal(calls, aimed), swap,
                     like=start, setup=few)
                 self.assertRegex(hit, start)
                 assert_output(self, result, expected_lines(
@@ -314,7 +317,7 @@ class AimedFaultTest(unittest.TestCase):
                 populate(d, layout)
                 start = start.format(D=re.escape(str(d)))
                 pattern = start + ".*" + end
-                _, calls = faults.traced(d, args, call)
+                _, calls = traced(d, args, call)
                 last = max(i for i, (_, _, line) in enumerate(calls)
                            if re.search(pattern, line))
                 wipe(d)
@@ -323,8 +326,8 @@ class AimedFaultTest(unittest.TestCase):
                 def swap(d, _):
                     shutil.rmtree(d / "A")
                     os.symlink(elsewhere, d / "A")
-                result, hit = faults.run_delayed(
-                    self, d, args, *faults.ordinal(calls, last), swap,
+                result, hit = run_delayed(
+                    self, d, args, *ordinal(calls, last), swap,
                     like=start)
                 self.assertRegex(hit, pattern)
                 assert_output(self, result, expected_lines({".": DONE},

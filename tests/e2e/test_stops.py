@@ -34,11 +34,12 @@ import time
 import unittest
 
 import harness
-from faults import (commit_steps, no_core_dumps, ordinal, require_strace,
-                    run_injected, skip_unless_posix, traced)
+from fault_conditions import no_core_dumps, require_strace, skip_unless_posix
+from fault_injection import run_injected
 from harness import (STDOUT_EOL, assert_sheet, crash_seed, numbered_album,
                      populate, scratch)
 from platforms import NAME as PLATFORM_NAME
+from traces import commit_steps, ordinal, traced
 from unnamed_files import without_unnamed_files
 
 # Just big enough that a run lasts several times as long as starting one
