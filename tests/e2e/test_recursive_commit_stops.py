@@ -22,10 +22,10 @@ import harness
 from fault_conditions import no_core_dumps, require_strace, skip_unless_posix
 from fault_injection import run_delayed
 from harness import STDOUT_EOL, scratch
+from test_commit_stops import CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, same_call
 from test_recursive_stops import (ALBUMS, ARGS, SHEET, StopChecks, library,
                                   reset)
-from test_stops import (CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, TEMPORARY,
-                        same_call)
+from test_stops import TEMPORARY
 from traces import commit_steps, ordinal, traced
 from unnamed_files import without_unnamed_files
 
