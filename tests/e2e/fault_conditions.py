@@ -23,10 +23,12 @@ def skip_unless_posix():
 
 @functools.lru_cache(maxsize=None)
 def sanitized():
-    """Whether the binary is built with AddressSanitizer, which reserves
-    terabytes of address space and so cannot start under RLIMIT_AS."""
+    """Whether the binary is built with a sanitizer (AddressSanitizer,
+    ThreadSanitizer), which reserves terabytes of address space and so
+    cannot start under RLIMIT_AS."""
     with open(harness.BIN, "rb") as binary:
-        return b"__asan_init" in binary.read()
+        content = binary.read()
+    return b"__asan_init" in content or b"__tsan_init" in content
 
 
 def require_bare_trace():
@@ -41,7 +43,7 @@ def require_address_limit():
         raise unittest.SkipTest("a wrapper (valgrind, an emulator) maps its "
                                 "own memory; RLIMIT_AS would bind it first")
     if sanitized():
-        raise unittest.SkipTest("AddressSanitizer reserves its shadow memory "
+        raise unittest.SkipTest("a sanitizer reserves its shadow memory "
                                 "beyond any RLIMIT_AS worth testing")
 
 
