@@ -4,10 +4,11 @@
 # that run exit with 99, which fails its test. No vgdb: its FIFOs in /tmp
 # would outlive the runs that the crash tests kill, and writing its shared
 # memory file fails under the file size limit of the write-failure tests.
-# The tests of stopped runs stay out (test_stops.py, and for --recursive
-# test_recursive_stops.py and test_recursive_commit_stops.py): they stop
-# hundreds of runs, each of which takes seconds under valgrind, and a
-# stopped run ends before valgrind's leak check could say anything.
+# The tests of stopped runs stay out (test_stops.py and test_commit_stops.py,
+# and for --recursive test_recursive_stops.py and
+# test_recursive_commit_stops.py): they stop hundreds of runs, each of which
+# takes seconds under valgrind, and a stopped run ends before valgrind's
+# leak check could say anything.
 #   usage: tests/e2e/run_under_valgrind.sh path/to/velumir
 set -eu
 if [ $# -ne 1 ]; then
@@ -44,7 +45,7 @@ export VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=f
 # Each module's output is kept whole and printed after it ends.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs" ${scratch_locales:+"$scratch_locales"}' EXIT
-ls test_*.py | grep -vxE 'test_(recursive_(commit_)?)?stops\.py' | sed 's/\.py$//' |
+ls test_*.py | grep -vxE 'test_(recursive_)?(commit_)?stops\.py' | sed 's/\.py$//' |
     xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
         '/usr/bin/python3 -m unittest -v "$1" >"$2/$1.log" 2>&1 && : >"$2/$1.passed"; cat "$2/$1.log"' sh {} "$logs"
 failed=0

@@ -6,10 +6,11 @@ import os
 import re
 import unittest
 
-from faults import (COMMIT_CALLS, commit_steps, faulted, require_strace,
-                    skip_unless_posix, traced)
+from fault_conditions import require_strace, skip_unless_posix
+from fault_injection import faulted
 from harness import (assert_done, assert_failed, assert_no_leftovers,
                      assert_sheet, numbered_album, populate, scratch)
+from traces import COMMIT_CALLS, commit_steps, traced
 from unnamed_files import without_unnamed_files
 
 ALBUM, TRACKS = numbered_album(2)

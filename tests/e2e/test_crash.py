@@ -24,7 +24,8 @@ import time
 import unittest
 
 import harness
-from faults import locate, require_strace, run_delayed, skip_unless_posix
+from fault_conditions import require_strace, skip_unless_posix
+from fault_injection import locate, run_delayed
 from harness import (Track, assert_done, assert_no_leftovers, assert_sheet,
                      crash_seed, numbered_album, populate, run, scratch,
                      track_file)

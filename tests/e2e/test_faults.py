@@ -7,8 +7,9 @@ import resource
 import struct
 import unittest
 
-from faults import (faulted, require_address_limit, require_strace,
-                    run_injected, skip_unless_posix)
+from fault_conditions import (require_address_limit, require_strace,
+                              skip_unless_posix)
+from fault_injection import faulted, run_injected
 from harness import (FILLER, Track, ape_item, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, populate, run,
                      scratch, snapshot, track_file)

@@ -4,7 +4,7 @@ the messages carry them byte for byte."""
 import os
 import unittest
 
-from faults import skip_unless_posix
+from fault_conditions import skip_unless_posix
 from harness import (Link, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
                      run, scratch, snapshot, track_file)

@@ -7,7 +7,7 @@ what test_stops allows a kill to leave.
 The workers of a walk leave every stop signal to the main thread, which
 removes the temporary files of all of them: so the stop comes as a signal
 to the process while strace holds back the worker's next call
-(faults.run_delayed). One worker, so that its calls are the same in every
+(fault_injection.run_delayed). One worker, so that its calls are the same in every
 run; what must be on disk then follows from the trace of a whole walk. On
 the file systems that take files without a name and on those that refuse
 them; on the latter every signal that ends a run and can be caught comes
@@ -19,13 +19,14 @@ import signal
 import unittest
 
 import harness
-from faults import (commit_steps, no_core_dumps, ordinal, require_strace,
-                    run_delayed, skip_unless_posix, traced)
+from fault_conditions import no_core_dumps, require_strace, skip_unless_posix
+from fault_injection import run_delayed
 from harness import STDOUT_EOL, scratch
+from test_commit_stops import CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, same_call
 from test_recursive_stops import (ALBUMS, ARGS, SHEET, StopChecks, library,
                                   reset)
-from test_stops import (CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, TEMPORARY,
-                        same_call)
+from test_stops import TEMPORARY
+from traces import commit_steps, ordinal, traced
 from unnamed_files import without_unnamed_files
 
 WALK = [*ARGS, "--jobs=1"]

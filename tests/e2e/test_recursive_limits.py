@@ -10,6 +10,7 @@ import subprocess
 import time
 import unittest
 
+from fault_conditions import sanitized
 from harness import (BIN, TIMEOUT, ape_tag, mpc, populate, run, scratch,
                      track_file)
 from platforms import NAME
@@ -36,14 +37,6 @@ for level in range(41):
     else:
         for side in "az":
             DEEP[f"{top}{side}/1.mpc"] = track_file(title=side, track="1")
-
-
-def sanitized():
-    """Whether the program is built with a sanitizer, which reserves far
-    more address space than any such limit leaves."""
-    with open(BIN, "rb") as program:
-        content = program.read()
-    return b"__asan_init" in content or b"__tsan_init" in content
 
 
 def limited(which, value):

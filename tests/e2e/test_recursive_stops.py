@@ -38,7 +38,7 @@ import time
 import unittest
 
 import harness
-from faults import skip_unless_posix
+from fault_conditions import skip_unless_posix
 from harness import STDOUT_EOL, assert_sheet, crash_seed, populate, scratch
 from platforms import shown_path, text
 from test_recursive import RECURSIVE, SHEET

@@ -10,12 +10,13 @@ import os
 import re
 import unittest
 
-from faults import (COMMIT_CALLS, require_bare_trace, require_strace,
-                    skip_unless_posix, traced)
+from fault_conditions import (require_bare_trace, require_strace,
+                              skip_unless_posix)
 from harness import (Link, assert_done, populate, run, scratch, snapshot,
                      track_file)
 from test_recursive import (PORTABLE, PORTABLE_ALBUMS, RECURSIVE, SHEET,
                             assert_output, expected_lines, files_in)
+from traces import COMMIT_CALLS, traced
 from unnamed_files import without_unnamed_files
 
 # The album of the single runs, and the one whose tag or sheet changes in
