@@ -112,15 +112,16 @@ Function CheckFolder
     StrCpy $R9 206 ; ERROR_FILENAME_EXCED_RANGE
     Return
   ${EndIf}
-  StrCpy $R9 0
+  ; $R8: how many '%' the name holds.
+  StrCpy $R8 0
   StrCpy $R7 0
   ${Do}
     StrCpy $R6 $INSTDIR 1 $R7
     ${IfThen} $R6 == "" ${|} ${ExitDo} ${|}
-    ${IfThen} $R6 == "%" ${|} IntOp $R9 $R9 + 1 ${|}
+    ${IfThen} $R6 == "%" ${|} IntOp $R8 $R8 + 1 ${|}
     IntOp $R7 $R7 + 1
   ${Loop}
-  ${If} $R9 > 1
+  ${If} $R8 > 1
     MessageBox MB_ICONSTOP "This folder's name holds more than one '%', which PATH would read as a variable's name: choose another folder.$\r$\n$INSTDIR" /SD IDOK
     StrCpy $R9 123 ; ERROR_INVALID_NAME
   ${Else}
