@@ -88,9 +88,10 @@ class Prefix:
 
     def reg_query(self, key, *args):
         """`reg query` of a key as lines of text, or None where reg says
-        that the key or value is not there. Under load, a Wine program has
-        been seen to end with status 1 and no output at all, which says
-        nothing of the registry: such a run is tried again."""
+        that the key or value is not there. A Wine program that could not
+        start (where address randomization is on; see scripts/test) ends
+        with status 1 and no output, which says nothing of the registry:
+        such a run is tried again."""
         for _ in range(QUERY_TRIES):
             status, out = self.run("reg", "query", key, *args, checked=False)
             text = out.decode("utf-8", "replace")
