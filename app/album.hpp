@@ -6,12 +6,15 @@
 #include "app/messages.hpp"
 #include "platform/platform.hpp"
 
-// How a sheet names its files, whether it must be UTF-8, and whether it
-// carries the extended lines.
+// How a sheet names its files, whether it must be UTF-8, whether it
+// carries the extended lines; and whether it is only previewed (nothing
+// is written), and whether "Done." and the preview's lines are left out.
 struct SheetOptions {
     bool full_path = false;
     bool utf8 = false;
     bool extended = false;
+    bool dry_run = false;
+    bool quiet = false;
 };
 
 // Where an album is worked on: its directory, and where its messages go;
@@ -27,4 +30,7 @@ struct Album {
     // of a pattern; empty for the current directory, whose path is then
     // looked up.
     std::string_view path = {};
+    // Set once a sheet of the album was written (in a dry run: would be),
+    // not left as it was; null: not told.
+    bool* changed = nullptr;
 };

@@ -196,6 +196,25 @@ int prepare_sheet(const Album& album, const SheetName& sheet_name, const TrackLi
     return check_not_named_as_track(album, name);
 }
 
+void note_change(const Album& album)
+{
+    if (album.changed != nullptr)
+        *album.changed = true;
+}
+
+// In place of the commit, in a dry run: what it would do, with nothing
+// written.
+int preview_sheet(const Album& album, SheetFile& sheet, const std::string& name, const std::string& text,
+                  const SheetOptions& options)
+{
+    const bool current = sheet_is_current(sheet, text);
+    if (!current)
+        note_change(album);
+    if (!options.quiet)
+        print_message(album.messages, current ? "Up to date: '%s'\n" : "Would write '%s'\n", shown_name(name).c_str());
+    return 0;
+}
+
 // The whole road of one sheet; throws std::bad_alloc when memory runs out,
 // the temporary file and the track list going with the unwinding.
 int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOptions& options)
@@ -213,9 +232,15 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     free_track_list(list);
     if (result != 0)
         return -1;
+    if (options.dry_run)
+        return preview_sheet(album, sheet, name, text, options);
     switch (commit_sheet(sheet, text)) {
-    case SheetCommit::done:
-        print_message(messages, "Done.\n");
+    case SheetCommit::written:
+        note_change(album);
+        [[fallthrough]];
+    case SheetCommit::unchanged:
+        if (!options.quiet)
+            print_message(messages, "Done.\n");
         return 0;
     case SheetCommit::not_created:
         print_message(messages, "Failed to create '%s'\n", shown_name(name).c_str());

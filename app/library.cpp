@@ -51,7 +51,8 @@ VisitResult visit_folder(FolderVisit& visit, Messages& messages, const std::vect
         result.found = true;
         for (const SheetName& name : names) {
             const Listing* listing = &name == &names.front() ? &visit.listing : nullptr;
-            result.status |= write_cue_sheet(Album{visit.folder, messages, listing, path}, name, options);
+            result.status |=
+                write_cue_sheet(Album{visit.folder, messages, listing, path, &result.changed}, name, options);
         }
         result.short_of_resources =
             result.status != 0 && (messages.ran_short || last_failure() != Failure::other);
@@ -68,22 +69,28 @@ VisitResult visit_folder(FolderVisit& visit, Messages& messages, const std::vect
     return result;
 }
 
+Tally tally_of(const WalkTotals& totals)
+{
+    return {totals.folders, totals.other_failed, totals.found, totals.found_changed, totals.found_failed};
+}
+
 }  // namespace
 
-int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs)
+int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs,
+                         const RunReport& report)
 {
     WalkTotals totals;
     const Visitor visitor = [&](FolderVisit& visit, Messages& messages) {
         return visit_folder(visit, messages, names, options);
     };
-    if (walk_folders(jobs, visitor, totals) != 0)
+    Progress progress{.dry_run = options.dry_run, .live = report.progress};
+    const Watcher watcher = [&](const WalkTotals& so_far) { show_progress(progress, tally_of(so_far)); };
+    if (walk_folders(jobs, visitor, totals, report.progress ? watcher : nullptr) != 0)
         print_message(Messages{nullptr, nullptr, ".: "}, "Failed to read the directory.\n");
     // A folder that ran short may have held albums: the run failed, but
     // did not find that there were none.
-    if (totals.found == 0) {
-        if (!totals.ran_short)
-            print_message(Messages{}, "No albums found.\n");
-        return -1;
-    }
-    return totals.status;
+    if (totals.found == 0 && !totals.ran_short)
+        print_message(Messages{}, "No albums found.\n");
+    finish_progress(progress, tally_of(totals), report.summary);
+    return totals.found == 0 ? -1 : totals.status;
 }

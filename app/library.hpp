@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/album.hpp"
+#include "app/progress.hpp"
 #include "app/sheet_name.hpp"
 
 // Walks the tree below the current directory, depth first, each directory
@@ -18,6 +19,8 @@
 // after its album's path relative to the start ("Artist/Album: Done."). An
 // album or listing that failed for want of memory or handles is tried
 // again alone before its failure stands. Nothing changes the current
-// directory. Returns 0 when every album got its sheets, -1 when any
-// failed, a directory could not be listed, or no album was found.
-int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs);
+// directory. `report` asks for a progress line and a summary on standard
+// error. Returns 0 when every album got its sheets, -1 when any failed, a
+// directory could not be listed, or no album was found.
+int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions& options, unsigned jobs,
+                         const RunReport& report);

@@ -1,10 +1,14 @@
 #include "app/messages.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -13,6 +17,24 @@ namespace {
 // closed at start; 0 for none. Only the main thread prints.
 int g_output_error = 0;
 int g_closed_error = 0;
+
+// The status line's length while one is shown, and whether standard
+// output shares the terminal, learnt when the first is shown.
+size_t g_status_length = 0;
+bool g_output_on_terminal = false;
+
+void write_error(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Spaces over the line, back at its start: erases it on any terminal or
+// console, escape sequences or none.
+std::string eraser(size_t length)
+{
+    return "\r" + std::string(length, ' ') + "\r";
+}
 
 void note_output(bool written)
 {
@@ -71,8 +93,42 @@ void print_text(std::string_view text)
 {
     if (text.empty())
         return;
+    if (g_status_length > 0 && g_output_on_terminal)
+        clear_status();
     errno = 0;
     note_output(std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0);
+}
+
+void show_status(std::string_view line)
+{
+    static const bool output_on_terminal = is_terminal(1);
+    g_output_on_terminal = output_on_terminal;
+    // One column short of the width: a line that filled it would wrap, and
+    // its start could no longer be returned to.
+    const size_t width = terminal_width();
+    if (width > 1 && line.size() >= width)
+        line = line.substr(0, width - 1);
+    std::string drawn = "\r" + std::string(line);
+    if (line.size() < g_status_length)
+        drawn.append(g_status_length - line.size(), ' ');
+    write_error(drawn);
+    g_status_length = std::max(g_status_length, line.size());
+    write_on_stop(eraser(g_status_length));
+}
+
+void clear_status()
+{
+    if (g_status_length == 0)
+        return;
+    write_on_stop({});
+    write_error(eraser(g_status_length));
+    g_status_length = 0;
+}
+
+void print_error_line(std::string_view line)
+{
+    clear_status();
+    write_error(line);
 }
 
 void output_was_closed(int error)

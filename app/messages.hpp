@@ -28,6 +28,16 @@ void print_out_of_memory(const Messages& messages);
 // failure is kept for finish_output.
 void print_text(std::string_view text);
 
+// A status line on standard error (a library run's progress on a
+// terminal), drawn over the last one; it is erased before any text of
+// standard output goes to the terminal, and by a stop, so that no line is
+// left half overwritten.
+void show_status(std::string_view line);
+void clear_status();
+
+// A line for standard error (the summary), the status line erased first.
+void print_error_line(std::string_view line);
+
 // Standard output was found closed at start (and stands on the null
 // device): every message written after all is one that fails with `error`.
 void output_was_closed(int error);

@@ -122,7 +122,11 @@ void finish_node(Walk& walk, Node& node, Attempt& attempt, bool alone, std::vect
     walk.alone = walk.alone && !alone;
     walk.totals.status |= result.status;
     walk.totals.ran_short = walk.totals.ran_short || (result.status != 0 && result.short_of_resources);
+    walk.totals.folders += 1;
     walk.totals.found += result.found ? 1 : 0;
+    walk.totals.found_changed += result.found && result.changed && result.status == 0 ? 1 : 0;
+    walk.totals.found_failed += result.found && result.status != 0 ? 1 : 0;
+    walk.totals.other_failed += !result.found && result.status != 0 ? 1 : 0;
     node.said = std::move(attempt.said);
     node.unsaid = result.status != 0 && node.said.empty();
     if (!attempt.counted) {
@@ -211,7 +215,7 @@ std::string full_path(const FolderVisit& visit)
     return path + relative;
 }
 
-int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
+int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, const Watcher& watcher)
 {
     Walk walk{.visitor = visitor};
     Node start;
@@ -231,7 +235,7 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
         // Where no thread could be started, the main one walks alone first.
         if (workers.threads.empty())
             work(walk);
-        print_in_order(walk, start);
+        print_in_order(walk, start, watcher);
     }
     totals = walk.totals;
     return 0;

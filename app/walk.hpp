@@ -40,6 +40,7 @@ struct VisitResult {
     int status = 0;      // -1: the folder's work failed
     bool short_of_resources = false;  // failed for want of memory or handles
     bool found = false;  // it held what the walk looks for (an album)
+    bool changed = false;  // its work changed something (wrote a sheet)
 };
 
 // Called for each folder, on any of the walk's threads at once, so it keeps
@@ -47,12 +48,21 @@ struct VisitResult {
 // the walk's order. Throws std::bad_alloc when memory runs out.
 using Visitor = std::function<VisitResult(FolderVisit& visit, Messages& messages)>;
 
-// The sum of a walk.
+// The sum of a walk, so far or in the end.
 struct WalkTotals {
     int status = 0;          // -1 where any folder failed
-    size_t found = 0;        // folders found to hold what the walk looks for
+    size_t folders = 0;      // folders visited
+    size_t found = 0;        // of those, the ones that held what the walk looks for
+    size_t found_changed = 0;  // of those found, the ones whose work changed something, and did not fail
+    size_t found_failed = 0;   // of those found, the ones whose work failed
+    size_t other_failed = 0;   // folders not found to hold anything that failed (unreadable)
     bool ran_short = false;  // a folder failed for want of memory or handles
 };
+
+// Shown the totals so far, from the thread that prints, now and then
+// while the walk waits for a folder's work (a few times a second) and
+// after each folder's lines.
+using Watcher = std::function<void(const WalkTotals& totals)>;
 
 // The folder's path below the start, as messages show it ("." for the
 // start), and its full path.
@@ -62,4 +72,4 @@ std::string full_path(const FolderVisit& visit);
 // Walks the tree below the current directory with `jobs` threads (the
 // calling one alone where none could be started). Returns -1, after saying
 // so, when the current directory cannot be opened.
-int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals);
+int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, const Watcher& watcher = nullptr);

@@ -1,5 +1,6 @@
 #include "app/walk_tree.hpp"
 
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -112,22 +113,29 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     return result;
 }
 
-// Prints every node's messages in the walk's order, each as soon as it is
-// said and all before it are printed.
-void print_in_order(Walk& walk, Node& start)
+void print_in_order(Walk& walk, Node& start, const Watcher& watcher)
 {
+    // Often enough for a line that looks alive, rarely enough to cost
+    // nothing beside the work.
+    constexpr auto kWatchEvery = std::chrono::milliseconds(100);
     Node* node = &start;
     std::unique_lock<std::mutex> guard(walk.lock);
     while (node != nullptr) {
-        walk.output_changed.wait(guard, [&] { return node->printed < node->said.size() || node->finished; });
+        while (!node->finished) {
+            if (!watcher) {
+                walk.output_changed.wait(guard);
+                continue;
+            }
+            walk.output_changed.wait_for(guard, kWatchEvery);
+            watcher(walk.totals);
+        }
         // Printed in place, with no copy that memory could refuse; a
         // worker with a message to add waits meanwhile.
-        print_text(std::string_view(node->said).substr(node->printed));
-        node->printed = node->said.size();
-        if (!node->finished)
-            continue;
+        print_text(node->said);
         if (node->unsaid)
             print_unsaid(*node);
+        if (watcher)
+            watcher(walk.totals);
         node = node->next_child < node->children.size() ? node->children[node->next_child++].get() : next_after(node);
     }
 }

@@ -32,7 +32,6 @@ struct Node {
     size_t users = 0;     // children opening a folder through this one now
     std::string said;     // its messages, once its work is done
     bool unsaid = false;  // failed with no memory left to say so
-    size_t printed = 0;   // of `said`
     bool finished = false;  // its work done and its children known
     std::vector<std::unique_ptr<Node>> children;
     size_t next_child = 0;  // the next to print
@@ -69,5 +68,5 @@ void let_go_if_done(Walk& walk, Node& node);
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles);
 
 // Prints every node's messages in the walk's order, each as soon as it is
-// said and all before it are printed.
-void print_in_order(Walk& walk, Node& start);
+// said and all before it are printed; shows `watcher`, if any, the totals.
+void print_in_order(Walk& walk, Node& start, const Watcher& watcher);

@@ -51,6 +51,24 @@ void set_up_stop_handlers();
 // comes before both.
 void set_up_worker_limits(unsigned workers);
 
+// ---- Terminals --------------------------------------------------------------
+
+// Whether standard output (1) or standard error (2) is a terminal (on
+// Windows a console), where a person reads as the run goes.
+bool is_terminal(int stream);
+
+// The width in columns of the terminal on standard error; 0 where unknown.
+size_t terminal_width();
+
+// What a stop writes to standard error before the run ends (the erasing of
+// a status line), so that no half line is left; empty: nothing. Called by
+// the main thread only.
+void write_on_stop(std::string_view text);
+
+// Makes `directory` the current directory, as -C asks: 0, or -1 with the
+// system's reason in `reason`.
+int enter_directory(const std::string& directory, std::string& reason);
+
 // ---- Directories -----------------------------------------------------------
 
 // A directory that an album's work happens in, reached without changing the
@@ -316,7 +334,8 @@ struct SheetFile {
 int begin_sheet(const Folder& folder, const char* name, SheetFile& sheet);
 
 enum class SheetCommit {
-    done,
+    written,
+    unchanged,    // the name held the sheet already
     not_created,  // no temporary file could be made
     not_written,  // writing, flushing, moving or making the move lasting failed
 };
@@ -330,6 +349,10 @@ enum class SheetCommit {
 // when only making the move lasting failed, the new sheet is in place but
 // may not survive a power cut.
 SheetCommit commit_sheet(SheetFile& sheet, std::string_view text);
+
+// Whether the name holds exactly `text` already, as commit_sheet would
+// find it; a dry run's look, which writes and syncs nothing.
+bool sheet_is_current(SheetFile& sheet, std::string_view text);
 
 // Closes and removes the temporary file; harmless when already done.
 void discard_sheet(SheetFile& sheet);

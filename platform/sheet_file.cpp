@@ -85,9 +85,9 @@ SheetCommit commit_sheet(SheetFile& sheet, std::string_view text)
     std::string buffer;
     const std::string_view bytes = bytes_on_disk(text, buffer);
     if (sheet.replaces) {
-        const int same = holds_same_bytes(sheet, bytes);
+        const int same = holds_same_bytes(sheet, bytes, true);
         if (same != 0)
-            return same > 0 ? SheetCommit::done : SheetCommit::not_written;
+            return same > 0 ? SheetCommit::unchanged : SheetCommit::not_written;
     }
     if (create_temp(sheet) != 0) {
         discard_sheet(sheet);
@@ -100,7 +100,13 @@ SheetCommit commit_sheet(SheetFile& sheet, std::string_view text)
         discard_sheet(sheet);
         return SheetCommit::not_written;
     }
-    return SheetCommit::done;
+    return SheetCommit::written;
+}
+
+bool sheet_is_current(SheetFile& sheet, std::string_view text)
+{
+    std::string buffer;
+    return sheet.replaces && holds_same_bytes(sheet, bytes_on_disk(text, buffer), false) > 0;
 }
 
 namespace {

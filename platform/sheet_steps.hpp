@@ -37,10 +37,10 @@ std::string directory_of(const std::string& path);
 // use `buffer`.
 std::string_view bytes_on_disk(std::string_view text, std::string& buffer);
 
-// Whether the name already holds exactly `bytes`: 1 when it does and is
-// now synced to disk (file and directory), 0 when it does not (or cannot be
-// read), -1 when it does but could not be synced.
-int holds_same_bytes(SheetFile& sheet, std::string_view bytes);
+// Whether the name already holds exactly `bytes`: 1 when it does (and,
+// where `sync` asks, is now synced to disk, file and directory), 0 when it
+// does not (or cannot be read), -1 when it does but could not be synced.
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync);
 
 // Makes the temporary file and opens it in sheet.handle, with the
 // permissions the sheet gets.

@@ -178,18 +178,18 @@ std::string_view bytes_on_disk(std::string_view text, std::string&)
     return text;
 }
 
-int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync)
 {
     const int folder = static_cast<int>(sheet.folder);
     const int fd = openat(folder, sheet.final_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const bool same = file_holds(fd, bytes);
-    const bool synced = same && fsync(fd) == 0;
+    const bool synced = same && (!sync || fsync(fd) == 0);
     close(fd);
     if (!same)
         return 0;
-    return synced && sync_directory(folder, directory_path(sheet.final_path)) == 0 ? 1 : -1;
+    return synced && (!sync || sync_directory(folder, directory_path(sheet.final_path)) == 0) ? 1 : -1;
 }
 
 int create_temp(SheetFile& sheet)

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
@@ -57,6 +58,10 @@ constexpr size_t kWorkerStack = 1024 * 1024;
 constexpr int kMapped = 128 * 1024;
 std::atomic<bool> g_stopping{false};
 thread_local unsigned t_slot = 0;
+// What a stop writes to standard error first; its length is set last, so
+// that the handler never reads a text half set.
+char g_stop_text[4096];
+std::atomic<size_t> g_stop_length{0};
 
 // The signals that stop a run: those above, and the real-time signals,
 // which end a run by default too.
@@ -74,6 +79,10 @@ sigset_t stop_signals()
 extern "C" void on_stop(int signal_number)
 {
     g_stopping.store(true);
+    // Nothing more can be done for the terminal where this fails.
+    if (const size_t length = g_stop_length.exchange(0); length > 0)
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_stop_text, length);
+
     for (Slot& slot : g_slots) {
         while (slot.busy.load())
             ;  // a thread is creating or moving its name: a few system calls
@@ -104,6 +113,14 @@ void set_up_stop_handlers()
             (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
             sigaction(signal_number, &action, nullptr);
     }
+}
+
+void write_on_stop(std::string_view text)
+{
+    g_stop_length.store(0);
+    const size_t length = std::min(text.size(), sizeof g_stop_text);
+    std::memcpy(g_stop_text, text.data(), length);
+    g_stop_length.store(length);
 }
 
 void remove_on_stop(intptr_t folder, const char* path)

@@ -106,17 +106,17 @@ std::string_view bytes_on_disk(std::string_view text, std::string& buffer)
     return buffer;
 }
 
-int holds_same_bytes(SheetFile& sheet, std::string_view bytes)
+int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync)
 {
-    // Opened for writing too, which flushing needs; nothing is written, so
-    // the file keeps its time.
-    const HANDLE file = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    // Opened for writing too where it is to be flushed; nothing is
+    // written, so the file keeps its time.
+    const HANDLE file = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_READ | (sync ? GENERIC_WRITE : 0),
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     const bool same = file_holds(reinterpret_cast<intptr_t>(file), bytes);
-    const bool synced = same && FlushFileBuffers(file);
+    const bool synced = same && (!sync || FlushFileBuffers(file));
     CloseHandle(file);
     return !same ? 0 : synced ? 1 : -1;
 }

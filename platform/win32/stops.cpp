@@ -20,10 +20,17 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 std::wstring g_remove_on_stop[kMostWorkers + 1];
 thread_local unsigned t_slot = 0;
 constexpr UINT kStoppedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+// What a stop writes to standard error first; set by the main thread
+// under the lock shared.
+std::string g_stop_text;
 
 BOOL WINAPI on_stop(DWORD)
 {
     AcquireSRWLockExclusive(&g_lock);
+    DWORD written = 0;
+    if (!g_stop_text.empty())
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_stop_text.data(), static_cast<DWORD>(g_stop_text.size()), &written,
+                  nullptr);
     for (const std::wstring& path : g_remove_on_stop)
         if (!path.empty())
             DeleteFileW(path.c_str());
@@ -40,6 +47,13 @@ BOOL WINAPI on_stop(DWORD)
 void set_up_stop_handlers()
 {
     SetConsoleCtrlHandler(on_stop, TRUE);
+}
+
+void write_on_stop(std::string_view text)
+{
+    AcquireSRWLockShared(&g_lock);
+    g_stop_text.assign(text);
+    ReleaseSRWLockShared(&g_lock);
 }
 
 void remove_on_stop(intptr_t, const char* path)

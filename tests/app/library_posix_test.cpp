@@ -135,7 +135,7 @@ TEST_F(Library, StartThatIsGone)
     fs::current_path(start_);
     fs::remove_all(start_);
     int status = 0;
-    EXPECT_EQ(printed([&] { status = write_library_sheets({{"album.cue"}}, {}, kDefaultJobs); }),
+    EXPECT_EQ(printed([&] { status = write_library_sheets({{"album.cue"}}, {}, kDefaultJobs, RunReport{}); }),
               lines({".: Failed to read the directory.", "No albums found."}));
     EXPECT_EQ(status, -1);
 }

@@ -108,7 +108,7 @@ protected:
         std::vector<SheetName> sheets;
         for (const std::string& name : names)
             sheets.push_back({name.c_str()});
-        output = printed([&] { status = write_library_sheets(sheets, options, jobs); });
+        output = printed([&] { status = write_library_sheets(sheets, options, jobs, RunReport{}); });
         EXPECT_EQ(fs::current_path(), start_);
         EXPECT_EQ(current_directory(), start_.string());
         return status;

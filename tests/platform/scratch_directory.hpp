@@ -87,7 +87,8 @@ protected:
         SheetFile sheet;
         if (begin_sheet(Folder(), name, sheet) != 0)
             return -1;
-        return commit_sheet(sheet, text) == SheetCommit::done ? 0 : -1;
+        const SheetCommit commit = commit_sheet(sheet, text);
+        return commit == SheetCommit::written || commit == SheetCommit::unchanged ? 0 : -1;
     }
 
     // Checks that a sheet cannot even be begun under `name`.

@@ -45,7 +45,7 @@ TEST_F(Sheet, CommitPutsTheSheetOnItsNameOnlyWhenComplete)
         SCOPED_TRACE(name);
         SheetFile sheet;
         begin(name, sheet);
-        ASSERT_EQ(commit_sheet(sheet, "TITLE \"X\""), SheetCommit::done);
+        ASSERT_EQ(commit_sheet(sheet, "TITLE \"X\""), SheetCommit::written);
         EXPECT_EQ(sheet.handle, -1);
         EXPECT_EQ(read_file(name), "TITLE \"X\"");
     }
@@ -105,7 +105,10 @@ TEST_F(Sheet, CommitLeavesAnUnchangedSheetAlone)
         const auto before = fs::last_write_time("album.cue");
         SheetFile sheet;
         begin("album.cue", sheet);
-        ASSERT_EQ(commit_sheet(sheet, c.lines), SheetCommit::done);
+        // A dry run's look tells what the commit then finds.
+        EXPECT_EQ(sheet_is_current(sheet, c.lines), c.kept);
+        EXPECT_EQ(fs::last_write_time("album.cue"), before);
+        ASSERT_EQ(commit_sheet(sheet, c.lines), c.kept ? SheetCommit::unchanged : SheetCommit::written);
         EXPECT_EQ(read_file("album.cue"), on_disk(c.lines));
         EXPECT_EQ(fs::last_write_time("album.cue") == before, c.kept);
         EXPECT_EQ(names_in("."), std::set<std::string>{"album.cue"});
