@@ -39,19 +39,19 @@ TEST(CommandLine, ReadsRequestOptionAndNames)
         // When both are given, the first of them wins.
         {{"--help", "--version"}, Request::help, false, false, false, {}},
         {{"a.cue", "--version", "-f", "--help"}, Request::version, false, false, false, {}},
-        // Only the exact words count; anything else with a dash is a name.
-        {{"-h", "-v", "-help", "--Help", "--versio", "--version=1", "./--help", "--help "},
-         Request::sheets, false, false, false,
-         {"-h", "-v", "-help", "--Help", "--versio", "--version=1", "./--help", "--help "}},
-        {{"--", "--help"}, Request::help, false, false, false, {}},
-        {{"-F", "--f", "-"}, Request::sheets, false, false, false, {"-F", "--f", "-"}},
+        // "--" ends the options, and "-" alone is a name.
+        {{"--", "--help", "-f"}, Request::sheets, false, false, false, {"--help", "-f"}},
+        {{"-f", "--", "--"}, Request::sheets, true, false, false, {"--"}},
+        {{"-", "./--help"}, Request::sheets, false, false, false, {"-", "./--help"}},
+        // Short options alone or together, long ones cut to a prefix.
+        {{"-h"}, Request::help, false, false, false, {}},
+        {{"-fh", "a.cue"}, Request::help, false, false, false, {}},
+        {{"--he"}, Request::help, false, false, false, {}},
+        {{"--vers", "--bogus"}, Request::version, false, false, false, {}},
+        {{"--ext", "--utf", "a.cue"}, Request::sheets, false, true, true, {"a.cue"}},
         {{"--utf8"}, Request::sheets, false, true, false, {}},
         {{"a.cue", "--utf8", "-f", "b.cue"}, Request::sheets, true, true, false, {"a.cue", "b.cue"}},
-        {{"--UTF8", "--utf-8", "-utf8", "--utf8 "}, Request::sheets, false, false, false,
-         {"--UTF8", "--utf-8", "-utf8", "--utf8 "}},
         {{"a.cue", "--extended"}, Request::sheets, false, false, true, {"a.cue"}},
-        {{"--Extended", "-extended", "--extend"}, Request::sheets, false, false, false,
-         {"--Extended", "-extended", "--extend"}},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -84,6 +84,10 @@ TEST(CommandLine, ReadsJobs)
         {{"--jobs=2", "--recursive", "a.cue"}, Request::sheets, 2},
         {{"--recursive", "a.cue", "--jobs=2"}, Request::sheets, 2},
         {{"--jobs=2", "--recursive"}, Request::sheets, 2},
+        {{"--jobs", "3", "a.cue"}, Request::sheets, 3},
+        {{"-j", "4", "a.cue"}, Request::sheets, 4},
+        {{"-j5", "a.cue"}, Request::sheets, 5},
+        {{"-rj6"}, Request::sheets, 6},
         {{"--jobs=0"}, Request::refused, 0},
         {{"a.cue", "--jobs=257"}, Request::refused, 0},
         {{"--jobs=-1"}, Request::refused, 0},
@@ -111,8 +115,12 @@ TEST(CommandLine, ReadsJobs)
         }
     }
     EXPECT_EQ(parse({"--jobs=x"}).error, "Invalid value for --jobs: 'x' (a whole number from 1 to 256).\n");
-    // Words that only begin like it name sheets.
-    EXPECT_EQ(parse({"--jobsx", "--Jobs=2"}).names, (std::vector<std::string>{"--jobsx", "--Jobs=2"}));
+    // A value left out is said to be missing, not to be empty.
+    EXPECT_EQ(parse({"a.cue", "--jobs"}).error, "Option '--jobs' needs a value (a whole number from 1 to 256).\n");
+    EXPECT_EQ(parse({"-rj"}).error, "Option '-j' needs a value (a whole number from 1 to 256).\n");
+    // The next word is the value, whatever it looks like.
+    EXPECT_EQ(parse({"--jobs", "--recursive"}).error,
+              "Invalid value for --jobs: '--recursive' (a whole number from 1 to 256).\n");
     // A good value names no sheet: only the names do.
     EXPECT_EQ(parse({"--jobs=2", "a.cue"}).names, (std::vector<std::string>{"a.cue"}));
     EXPECT_TRUE(parse({"--jobs=2", "--recursive"}).names.empty());
@@ -129,7 +137,7 @@ TEST(CommandLine, RefusesABadJobsValueWhereverItStands)
         const char* value;
     } bad[] = {
         {"--jobs=0", "0"}, {"--jobs=257", "257"}, {"--jobs=-1", "-1"}, {"--jobs=x", "x"},
-        {"--jobs=", ""}, {"--jobs", ""}, {"--jobs= 1", " 1"}, {"--jobs=1 ", "1 "},
+        {"--jobs=", ""}, {"-j0", "0"}, {"--jobs= 1", " 1"}, {"--jobs=1 ", "1 "},
         {"--jobs=+1", "+1"}, {"--jobs=2.0", "2.0"}, {"--jobs=4294967297", "4294967297"},
         {"--jobs=18446744073709551617", "18446744073709551617"},
     };
@@ -184,7 +192,29 @@ TEST(CommandLine, ReadsPatterns)
     EXPECT_EQ(here.patterns[0].parts[0].field, NameField::album);
     EXPECT_EQ(here.patterns[0].parts[1].text, ".cue");
     EXPECT_EQ(parse({"--pattern", "{album", "--help"}).request, Request::help);
-    EXPECT_EQ(parse({"--Pattern", "--pattern=x"}).names, (std::vector<std::string>{"--Pattern", "--pattern=x"}));
+    EXPECT_EQ(parse({"--pattern=x"}).error, "Option '--pattern' takes no value.\n");
+}
+
+// The options beyond the sheets' own, and the names a library run refuses:
+// a path would make every album write one file elsewhere.
+TEST(CommandLine, ReadsRunOptionsAndLibraryNames)
+{
+    const CommandLine line = parse({"-nq", "--summary", "-C", "a", "--directory=b", "-Cc", "x.cue"});
+    EXPECT_EQ(line.request, Request::sheets);
+    EXPECT_TRUE(line.dry_run && line.quiet && line.summary);
+    EXPECT_EQ(line.directories, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(line.names, (std::vector<std::string>{"x.cue"}));
+
+    for (const char* name : {"/tmp/all.cue", "../artist.cue", "a/b.cue", ".", "..", "./", "./.."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(parse({"-r", "--", name}).error,
+                  std::string("With --recursive, a sheet is named without a path: '") + name + "'.\n");
+        // One album's run keeps names with paths.
+        EXPECT_EQ(parse({"--", name}).request, Request::sheets);
+    }
+    EXPECT_EQ(parse({"-r", "--pattern", "../{album}.cue"}).request, Request::refused);
+    for (const char* name : {"album.cue", "./album.cue", ".album.cue", "..cue"})
+        EXPECT_EQ(parse({"--recursive", name}).names, (std::vector<std::string>{name})) << name;
 }
 
 }  // namespace

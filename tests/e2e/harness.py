@@ -44,19 +44,26 @@ USAGE = [
     "Options:",
     " -f   : include full paths to files",
 ]
-# --help lists the long options too; the usage text stays as it was.
+# --help lists the other options too; the usage text stays as it was.
 HELP = USAGE + [
     " --utf8 : write the sheets in UTF-8",
     " --extended : add album artist, discs, date, genre, composer, ISRC and "
     "catalog lines",
-    " --recursive : write the sheets in every album folder below too",
-    " --jobs=N : with --recursive, work on N albums at once (default 64)",
+    " -r, --recursive : write the sheets in every album folder below too",
+    " -j N, --jobs=N : with --recursive, work on N albums at once (default 64)",
     " --pattern : name each sheet from its album's tags, as in "
     "'{albumartist} - {album}.cue'",
     "             fields: {album} {artist} {albumartist} {year} {genre} "
     "{disc} {folder};",
     "             {field|text} gives text where the album has no value; "
     "{{ and }} are braces",
+    " -n, --dry-run : change nothing: say what a run would write",
+    " -q, --quiet : print only what went wrong",
+    " --summary : end with a summary line on standard error, also off a "
+    "terminal",
+    " -C DIR, --directory=DIR : run as if started in DIR",
+    " -h, --help : print this text",
+    " --version : print the version",
 ]
 
 Result = collections.namedtuple("Result", "status lines stderr")

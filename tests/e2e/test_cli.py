@@ -2,9 +2,9 @@
 and several names."""
 import unittest
 
-from harness import (HELP, USAGE, Track, assert_done, assert_failed,
+from harness import (FAIL, HELP, USAGE, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
-                     run, scratch, track_file, mpc)
+                     run, scratch, snapshot, track_file, mpc)
 
 ALBUM = {
     "a.mpc": track_file(title="One", artist="Ann", track="1"),
@@ -63,6 +63,13 @@ class CommandLineTest(unittest.TestCase):
             (["-f", "x.cue", "--help", "missing/y.cue"], usage),
             (["-f", "--version"], version),
             (["--help", "--help"], usage),
+            (["-h"], usage),
+            (["-help"], usage),
+            (["-rh", "x.cue"], usage),
+            (["--he"], usage),
+            # A mistyped option after it or before it changes nothing.
+            (["--help", "--bogus"], usage),
+            (["x.cue", "--bogus", "--version"], version),
             # Both: the first of them wins.
             (["--help", "--version"], usage),
             (["x.cue", "--version", "-f", "--help"], version),
@@ -74,22 +81,64 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual((result.status, result.lines), expected)
                 assert_no_leftovers(self, d, layout)
 
-    def test_other_arguments_are_sheet_names(self):
-        # Only "-f", "--utf8", "--help" and "--version" byte for byte, and
-        # "--jobs" alone or before "=", are words of their own; anything
-        # else, a leading minus sign included, names a sheet, and a path
-        # spells a sheet called --help.
-        cases = [(name, name) for name in
-                 ("-x", "-F", "--f", "-", "-h", "-v", "--Help", "---help",
-                  "--versions", "-help", "--help=1", "--UTF8", "--utf-8",
-                  "-utf8", "--jobs1", "--jobsx=2", "--Jobs=2", "-jobs=2")]
-        cases += [("./--help", "--help"), ("./--version", "--version")]
-        for arg, name in cases:
-            with self.subTest(arg=arg), scratch() as d:
+    def test_words_that_are_no_option_refuse_the_run(self):
+        # A mistyped option never becomes a sheet: the run is refused, in
+        # a plain run as in a library's, before anything is read or
+        # written. (arguments, the refusal's line, usage text after it)
+        unknown = [("-x", "Unknown option '-x'."), ("-F", "Unknown option '-F'."),
+                   ("--f", "Unknown option '--f'."), ("-v", "Unknown option '-v'."),
+                   ("--Help", "Unknown option '--Help'."),
+                   ("---help", "Unknown option '---help'."),
+                   ("--versions", "Unknown option '--versions'."),
+                   ("--UTF8", "Unknown option '--UTF8'."),
+                   ("--utf-8", "Unknown option '--utf-8'."),
+                   ("-utf8", "Unknown option '-u'."),
+                   ("--jobs1", "Unknown option '--jobs1'."),
+                   ("--json", "Unknown option '--json'."),
+                   ("-fx", "Unknown option '-x'."),
+                   ("--help ", "Unknown option '--help '."),
+                   ("--d", "Ambiguous option '--d' (--dry-run, --directory).")]
+        valued = [("--help=1", "Option '--help' takes no value."),
+                  ("--utf8=yes", "Option '--utf8' takes no value."),
+                  ("--pattern={album}.cue", "Option '--pattern' takes no value."),
+                  ("--jobs", "Option '--jobs' needs a value (a whole number from 1 to 256)."),
+                  ("-j", "Option '-j' needs a value (a whole number from 1 to 256)."),
+                  ("-C", "Option '-C' needs a value."),
+                  ("-jobs=2", "Invalid value for --jobs: 'obs=2' (a whole number from 1 to 256).")]
+        # A value is the next word: each word stands last once.
+        for word, message, usage in ([(w, m, USAGE) for w, m in unknown] +
+                                     [(w, m, []) for w, m in valued]):
+            places = [[word, "x.cue"]] if usage else []
+            for args in [*places, ["-r", "x.cue", word]]:
+                with self.subTest(args=args), scratch() as d:
+                    populate(d, {**ALBUM, "sub/a.mpc": track_file(track="1")})
+                    before = snapshot(d)
+                    result = run(d, *args)
+                    self.assertEqual((result.status, result.lines), (FAIL, [message, *usage]))
+                    self.assertEqual(snapshot(d), before)
+
+    def test_options_as_getopt_long_reads_them(self):
+        # Short options together, values joined or apart, long options cut
+        # to a prefix only one has; "--" ends the options and "-" is a name.
+        cases = [
+            (["-fr", "x.cue"], ["x.cue"]),
+            (["--recursive", "--jobs", "2", "x.cue"], ["x.cue"]),
+            (["-rj2", "x.cue"], ["x.cue"]),
+            (["-r", "-j", "2", "x.cue"], ["x.cue"]),
+            (["--rec", "--jobs=2", "x.cue", "-f"], ["x.cue"]),
+            (["--", "-x", "--help"], ["-x", "--help"]),
+            (["-f", "--", "--"], ["--"]),
+            (["-"], ["-"]),
+            (["./--help"], ["--help"]),
+        ]
+        for args, sheets in cases:
+            with self.subTest(args=args), scratch() as d:
                 populate(d, ALBUM)
-                assert_done(self, run(d, arg))
-                assert_sheet(self, d / name, "Ann", None, album_tracks())
-                assert_no_leftovers(self, d, [*ALBUM, name])
+                result = run(d, *args)
+                assert_done(self, result, names=len(sheets))
+                for sheet in sheets:
+                    self.assertTrue((d / sheet).is_file(), sheet)
+                assert_no_leftovers(self, d, [*ALBUM, *sheets])
 
     def test_two_names_scan_twice_and_write_identical_sheets(self):
         with scratch() as d:

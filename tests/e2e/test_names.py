@@ -36,7 +36,8 @@ class NameTest(unittest.TestCase):
             for option in ([], ["-f"]):
                 with self.subTest(sheet=sheet, option=option), scratch() as d:
                     populate(d, ALBUM)
-                    assert_done(self, run(d, *option, sheet))
+                    # "--" ends the options: a name may then start with a dash.
+                    assert_done(self, run(d, *option, "--", sheet))
 
                     def file_line(name):
                         return os.fsencode(full_path(d, name) if option
@@ -63,7 +64,7 @@ class NameTest(unittest.TestCase):
             with self.subTest(message), scratch() as d:
                 populate(d, layout)
                 before = snapshot(d)
-                assert_failed(self, run(d, sheet), [message])
+                assert_failed(self, run(d, "--", sheet), [message])
                 self.assertEqual(snapshot(d), before)
 
 
