@@ -7,7 +7,10 @@
 //
 // The folder and the installation's folder reach velumir.exe untouched, as
 // UTF-16 arguments: no command interpreter sees them, which would expand a
-// %NAME% in them.
+// %NAME% in them. The folder is velumir's -C, not this program's working
+// folder: a folder that cannot be entered fails in velumir, plainly,
+// rather than leaving the run wherever it started. On a library, velumir
+// shows its progress and summary in the console.
 #include "run_and_wait.h"
 
 #include <windows.h>
@@ -52,18 +55,38 @@ void say_and_wait(const char* text)
     ReadFile(input, &key, 1, &read, nullptr);
 }
 
+// `argument` as the run-time's reading of a command line gives it back:
+// in quotes, each quote escaped, and the backslashes before a quote or
+// the closing one doubled.
+std::wstring quoted(const std::wstring& argument)
+{
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3 || !SetCurrentDirectoryW(argv[2])) {
-        say_and_wait("velumir did not run: the folder cannot be entered.");
+    if (argc != 3) {
+        say_and_wait("velumir did not run: no folder was given.");
         return 1;
     }
     const std::wstring program = program_beside();
-    const std::wstring options = std::wstring(argv[1]) == L"all"
-                                     ? L" --recursive --pattern \"{folder|album}.cue\""
-                                     : L" --pattern \"{folder|album}.cue\"";
+    const std::wstring options = L" -C " + quoted(argv[2]) +
+                                 (std::wstring(argv[1]) == L"all" ? L" --recursive" : L"") +
+                                 L" --pattern -- \"{folder|album}.cue\"";
     DWORD status = 1;
     if (program.empty() || !run_and_wait(program + options, status)) {
         say_and_wait("velumir did not run: velumir.exe cannot be started.");

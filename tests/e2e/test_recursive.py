@@ -196,11 +196,11 @@ class RecursiveTest(unittest.TestCase):
         named = {path: data for files, _ in NAMED for path, data in
                  files.items()}
         cases = [
-            ("two, one failing in one album", (SHEET, "sub/x.cue"),
-             {**named, "B/sub/notes.txt": b""},
-             {"A": ["Done.", "Failed to create 'sub/x.cue'"],
+            ("two, one failing in two albums", (SHEET, "x.cue"),
+             {**named, "A/x.cue/notes.txt": b"", "C/x.cue/notes.txt": b""},
+             {"A": ["Done.", "Failed to create 'x.cue'"],
               "B": ["Done.", "Done."], "C": ["Done.", "Failed to create "
-                                             "'sub/x.cue'"]}),
+                                             "'x.cue'"]}),
             ("one that is a track", ("01.mpc",), named,
              {"A": ["Not overwriting track file '01.mpc'"], "B": DONE,
               "C": DONE}),

@@ -222,8 +222,11 @@ def check_failed_runs(root, settings, library, reference, owner, group):
         status, lines = run_service(root, settings, library, drop_in)
         print("\n".join(lines))
         check(status == 255, f"a run with a broken album exited with {status}, not 255")
-        wanted = [f"{a}: Done." for a in ALBUMS] + ["Broken: Failed to read tags from 'x.mpc'"]
-        check(lines == wanted, f"the run printed {lines}, expected {wanted}")
+        # Quiet, with a summary: the journal gets the failure and one line.
+        summary = re.compile(rf"\d+ folders, {len(ALBUMS) + 1} albums: {len(ALBUMS)} written, "
+                             r"0 unchanged, 1 failed, in \d+\.\d s")
+        check(len(lines) == 2 and lines[0] == "Broken: Failed to read tags from 'x.mpc'"
+              and summary.fullmatch(lines[1]), f"the run printed {lines}")
         check_sheets(library, sheet_names, reference, owner, group)
 
 
