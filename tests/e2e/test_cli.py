@@ -120,22 +120,24 @@ class CommandLineTest(unittest.TestCase):
     def test_options_as_getopt_long_reads_them(self):
         # Short options together, values joined or apart, long options cut
         # to a prefix only one has; "--" ends the options and "-" is a name.
+        # (arguments, sheets written, a library run's)
         cases = [
-            (["-fr", "x.cue"], ["x.cue"]),
-            (["--recursive", "--jobs", "2", "x.cue"], ["x.cue"]),
-            (["-rj2", "x.cue"], ["x.cue"]),
-            (["-r", "-j", "2", "x.cue"], ["x.cue"]),
-            (["--rec", "--jobs=2", "x.cue", "-f"], ["x.cue"]),
-            (["--", "-x", "--help"], ["-x", "--help"]),
-            (["-f", "--", "--"], ["--"]),
-            (["-"], ["-"]),
-            (["./--help"], ["--help"]),
+            (["-fr", "x.cue"], ["x.cue"], True),
+            (["--recursive", "--jobs", "2", "x.cue"], ["x.cue"], True),
+            (["-rj2", "x.cue"], ["x.cue"], True),
+            (["-r", "-j", "2", "x.cue"], ["x.cue"], True),
+            (["--rec", "--jobs=2", "x.cue", "-f"], ["x.cue"], True),
+            (["--", "-x", "--help"], ["-x", "--help"], False),
+            (["-f", "--", "--"], ["--"], False),
+            (["-"], ["-"], False),
+            (["./--help"], ["--help"], False),
         ]
-        for args, sheets in cases:
+        for args, sheets, library in cases:
             with self.subTest(args=args), scratch() as d:
                 populate(d, ALBUM)
                 result = run(d, *args)
-                assert_done(self, result, names=len(sheets))
+                prefix = ".: " if library else ""
+                self.assertEqual((result.status, result.lines), (0, [prefix + "Done."] * len(sheets)))
                 for sheet in sheets:
                     self.assertTrue((d / sheet).is_file(), sheet)
                 assert_no_leftovers(self, d, [*ALBUM, *sheets])

@@ -14,8 +14,8 @@ from test_recursive import PORTABLE, PORTABLE_ALBUMS, SHEET
 # The albums that change between the first run and the dry run: a track
 # retagged, a sheet removed, a sheet changed by hand.
 RETAGGED = "Ann - Road Songs"
-UNSHEETED = "Various/Summer Mix"
-EDITED = "Bo - Quiet"
+UNSHEETED = "Old"
+EDITED = "a cappella"
 SUMMARY = re.compile(r"^(\d+) folders?(?: \((\d+) unreadable\))?, (\d+) albums?: "
                      r"(\d+) (written|would be written), (\d+) unchanged, "
                      r"(\d+) failed, in \d+\.\d s\n$")
@@ -45,7 +45,7 @@ def by_album(lines):
 def change_library(d):
     """Three albums made to differ from their sheets."""
     retagged = next(p for p in PORTABLE if p.startswith(RETAGGED + "/")
-                    and p.endswith(".mpc"))
+                    and p.count("/") == 1 and p.endswith(".mpc"))
     (d / retagged).write_bytes(track_file(title="Again", artist="Ann",
                                           album="Road Songs", track="1"))
     (d / UNSHEETED / SHEET).unlink()
