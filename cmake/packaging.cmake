@@ -150,13 +150,16 @@ if(VELUMIR_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
                      ${package_scratch}/deb ${PROJECT_SOURCE_DIR})
   endforeach()
   add_test(NAME package.completions
-           COMMAND ${VELUMIR_PYTHON3} ${package_tests}/completions.py ${shell_files})
+           COMMAND ${VELUMIR_PYTHON3} ${package_tests}/completions.py ${shell_files} $<TARGET_FILE:velumir>)
+  add_test(NAME package.self_description
+           COMMAND ${VELUMIR_PYTHON3} ${package_tests}/self_description.py $<TARGET_FILE:velumir>
+                   ${man_page} ${shell_files})
   set_tests_properties(package.deb_build PROPERTIES FIXTURES_SETUP velumir_deb)
   set_tests_properties(package.deb_install package.deb_lintian package.deb_units_verify
                        package.deb_units_run PROPERTIES FIXTURES_REQUIRED velumir_deb)
   set_tests_properties(package.man_page package.deb_build package.deb_install
                        package.deb_lintian package.deb_units_verify package.deb_units_run
-                       package.completions PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+                       package.completions package.self_description PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()
 

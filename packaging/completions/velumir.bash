@@ -1,6 +1,7 @@
-# bash completion for velumir(1): its options, the values of --jobs=, the
-# fields of a --pattern name after an open brace, and sheet names (*.cue
-# files, and folders to reach them in).
+# bash completion for velumir(1): its options, the values of --jobs and -j,
+# folders for -C and --directory, the fields of a --pattern name after an
+# open brace, and sheet names (*.cue files, and folders to reach them in);
+# after "--", sheet names alone.
 
 # The word with its backslash escapes taken away, in REPLY.
 _velumir_unescape()
@@ -66,25 +67,47 @@ _velumir()
     local -a words=("${COMP_WORDS[@]}")
     COMPREPLY=()
 
-    # --jobs=N: bash splits the word at '=' unless COMP_WORDBREAKS lacks it.
-    local values="1 2 4 8 16 32 64 128 256"
-    if [[ ${words[cword]} == = && ${words[cword - 1]} == --jobs ]] ||
-        [[ ${words[cword - 1]} == = && ${words[cword - 2]} == --jobs ]]; then
-        COMPREPLY=($(compgen -W "$values" -- "$cur"))
-        return
-    fi
-    if [[ $cur == --jobs=* ]]; then
-        COMPREPLY=($(compgen -P --jobs= -W "$values" -- "${cur#--jobs=}"))
-        return
-    fi
+    # After "--" every word is a sheet name.
+    local i ended=
+    for ((i = 1; i < cword; i++)); do
+        [[ ${words[i]} == -- ]] && ended=1 && break
+    done
 
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-f --utf8 --extended --recursive --jobs= --pattern --help --version" -- "$cur"))
+    # A value: --jobs=N (bash splits the word at '=' unless COMP_WORDBREAKS
+    # lacks it), --jobs N, -j N; a folder for -C and --directory.
+    local values="1 2 4 8 16 32 64 128 256" option=
+    if [[ -z $ended ]]; then
+        if [[ ${words[cword]} == = ]]; then
+            option=${words[cword - 1]}
+        elif [[ ${words[cword - 1]} == = ]]; then
+            option=${words[cword - 2]}
+        elif [[ $cur == --jobs=* || $cur == --directory=* ]]; then
+            option=${cur%%=*}
+            cur=${cur#*=}
+            local prefix=$option=
+        else
+            option=${words[cword - 1]}
+        fi
+    fi
+    case $option in
+    --jobs | -j)
+        COMPREPLY=($(compgen ${prefix:+-P "$prefix"} -W "$values" -- "$cur"))
+        return
+        ;;
+    --directory | -C)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -d ${prefix:+-P "$prefix"} -- "$cur")
+        return
+        ;;
+    esac
+
+    if [[ -z $ended && $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "-f -r -j -n -q -C -h --utf8 --extended --recursive --jobs= --pattern
+                                 --dry-run --quiet --summary --directory= --help --version" -- "$cur"))
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
         return
     fi
 
-    local i
     for i in "${!words[@]}"; do
         if ((i != cword)) && [[ ${words[i]} == --pattern ]]; then
             _velumir_fields "$cur" && return

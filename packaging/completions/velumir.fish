@@ -1,6 +1,6 @@
-# fish completion for velumir(1): its options, the values of --jobs=, the
-# fields of a --pattern name after an open brace, and sheet names (*.cue
-# files, and folders to reach them in).
+# fish completion for velumir(1): its options, the values of --jobs and -j,
+# folders for -C and --directory, the fields of a --pattern name after an
+# open brace, and sheet names (*.cue files, and folders to reach them in).
 
 # True when the token under the cursor ends in an open field of a pattern:
 # a brace that is not one of a doubled pair ({{ is a brace of the name),
@@ -35,13 +35,17 @@ function __velumir_sheets
 end
 
 complete -c velumir -f
-complete -c velumir -o f -d 'Write full paths of the files into the sheets'
+complete -c velumir -s f -d 'Write full paths of the files into the sheets'
 complete -c velumir -l utf8 -d 'Write the sheets in UTF-8'
 complete -c velumir -l extended -d 'Add album artist, discs, date, genre, composer, ISRC, catalog'
-complete -c velumir -l recursive -d 'Write the sheets in every album folder below too'
-complete -c velumir -l jobs -x -a '1 2 4 8 16 32 64 128 256' -d 'With --recursive, albums at once'
+complete -c velumir -s r -l recursive -d 'Write the sheets in every album folder below too'
+complete -c velumir -s j -l jobs -x -a '1 2 4 8 16 32 64 128 256' -d 'With --recursive, albums at once'
 complete -c velumir -l pattern -d "Name each sheet from its album's tags"
-complete -c velumir -l help -d 'Print the usage text'
+complete -c velumir -s n -l dry-run -d 'Change nothing: say what a run would write'
+complete -c velumir -s q -l quiet -d 'Print only what went wrong'
+complete -c velumir -l summary -d 'End with a summary line on standard error'
+complete -c velumir -s C -l directory -x -a '(__fish_complete_directories)' -d 'Run as if started in DIR'
+complete -c velumir -s h -l help -d 'Print the usage text'
 complete -c velumir -l version -d 'Print the version'
 complete -c velumir -k -n 'not __fish_seen_argument -l pattern; or not __velumir_open_field' \
     -a '(__velumir_sheets | string split0)'

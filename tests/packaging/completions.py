@@ -9,7 +9,11 @@ and, driven on a terminal, puts each field of a pattern into the line;
 fish's own completion of command lines offers the options, the values of
 --jobs=, the fields of a pattern and a name with a line break whole.
 
-usage: completions.py DIR   (DIR holds velumir.bash, _velumir, velumir.fish)
+The options are those that velumir --help lists, so that a completion that
+offers an option the program does not take, or misses one it takes, fails.
+
+usage: completions.py DIR VELUMIR  (DIR holds velumir.bash, _velumir,
+                                    velumir.fish; VELUMIR is the program)
 """
 
 import contextlib
@@ -23,10 +27,11 @@ import sys
 import tempfile
 import time
 
-from support import check, fail, run
+from support import check, fail, help_options, run
 
-OPTIONS = ["-f", "--utf8", "--extended", "--recursive", "--jobs=", "--pattern", "--help",
-           "--version"]
+
+OPTIONS = help_options(sys.argv[2]) if len(sys.argv) == 3 else []
+LONG = [o for o in OPTIONS if o.startswith("--")]
 JOBS = ["1", "2", "4", "8", "16", "32", "64", "128", "256"]
 FIELDS = ["album", "artist", "albumartist", "year", "genre", "disc", "folder"]
 
@@ -44,7 +49,14 @@ BASH_CASES = [
     (["velumir", "'Al"], "Al", ["Album Two.cue"], ["filenames"]),
     (["velumir", "Disc\\ "], None, ["Disc 1"], ["filenames"]),
     (["velumir", "-"], None, OPTIONS, []),
-    (["velumir", "--"], None, OPTIONS[1:], []),
+    (["velumir", "--"], None, LONG, []),
+    (["velumir", "--", "-"], None, [], ["filenames"]),
+    (["velumir", "--", "a"], None, ["album.cue"], ["filenames"]),
+    (["velumir", "--jobs", "6"], None, ["64"], []),
+    (["velumir", "-j", ""], None, JOBS, []),
+    (["velumir", "-C", "D"], None, ["Disc 1"], ["filenames"]),
+    (["velumir", "--directory=D"], None, ["--directory=Disc 1"], ["filenames"]),
+    (["velumir", "--dry"], None, ["--dry-run"], []),
     (["velumir", "--re"], None, ["--recursive"], []),
     (["velumir", "album.cue", "-f"], None, ["-f"], []),
     (["velumir", "--jo"], None, ["--jobs="], ["nospace"]),
@@ -214,9 +226,10 @@ def check_zsh(directory, folder, scratch):
 
 # (the command line, the completions fish must offer among its own)
 FISH_CASES = [
-    ("velumir --", [o.rstrip("=") for o in OPTIONS if o.startswith("--")]),
-    ("velumir -", ["-f"]),
+    ("velumir --", [o.rstrip("=") for o in LONG]),
+    ("velumir -", [o for o in OPTIONS if not o.startswith("--")]),
     ("velumir --jobs=", [f"--jobs={n}" for n in JOBS]),
+    ("velumir -j ", JOBS),
     ("velumir --pattern {al", ["{album}", "{albumartist}"]),
     ("velumir --pattern '{albumartist} - {y", ["'{albumartist} - {year}"]),
     ("velumir al", ["album.cue"]),
@@ -259,6 +272,6 @@ def main(directory):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
     main(sys.argv[1])

@@ -2,6 +2,7 @@
 making a package with cpack into a fresh directory."""
 
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -62,3 +63,29 @@ def only_package(directory, suffix):
     check(len(found) == 1,
           f"expected one *{suffix} in {directory}, found {[p.name for p in found]}")
     return found[0]
+
+
+def help_lines(program):
+    """What `program --help` prints after the usage text's first three
+    lines: a line per option, and the lines that go on an option's."""
+    return run([program, "--help"]).stdout.splitlines()[3:]
+
+
+def help_options(program):
+    """The option words of `program --help`, as a shell offers them: each
+    short one, and each long one with '=' where it takes a value."""
+    words = []
+    for line in help_lines(program):
+        head = line.split(" : ", 1)[0]
+        words += [w + v if w.startswith("--") else w
+                  for w, v in re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)(=?)", head)]
+    check("--recursive" in words and "-f" in words, f"velumir --help lists the options {words}")
+    return words
+
+
+def help_fields(program):
+    """The fields of a pattern that `program --help` lists."""
+    fields = [f for line in help_lines(program) if "fields:" in line
+              for f in re.findall(r"\{([a-z]+)\}", line)]
+    check(fields, "velumir --help lists no field of a pattern")
+    return fields
