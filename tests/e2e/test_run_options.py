@@ -21,6 +21,13 @@ SUMMARY = re.compile(r"^(\d+) folders?(?: \((\d+) unreadable\))?, (\d+) albums?:
                      r"(\d+) failed, in \d+\.\d s\n$")
 
 
+def summary_of(result):
+    """The run's summary line, the last on standard error (Wine may say
+    something of its own before it)."""
+    lines = result.stderr.decode(errors="replace").splitlines(keepends=True)
+    return SUMMARY.match(lines[-1] if lines else "")
+
+
 def times(d):
     """Every entry below `d` with its modification and change times, which
     a run that changes nothing leaves as they were."""
@@ -125,7 +132,8 @@ class QuietAndSummaryTest(unittest.TestCase):
                                                if not line.endswith(("Done.", "'" + SHEET + "'"))])
                 self.assertEqual(len(quiet.lines), sum(len(m) for a, m in PORTABLE_ALBUMS.items()
                                                        if m != ["Done."]))
-                self.assertEqual(quiet.stderr, b"")
+                if not WRAPPER:
+                    self.assertEqual(quiet.stderr, b"")
 
     def test_summary_counts_the_run(self):
         with scratch() as d:
@@ -136,7 +144,7 @@ class QuietAndSummaryTest(unittest.TestCase):
             folders = sum(1 for _ in d.rglob("*") if _.is_dir()) + 1
             failed = sum(1 for m in PORTABLE_ALBUMS.values() if m != ["Done."])
             albums = len(PORTABLE_ALBUMS)
-            count = SUMMARY.match(first.stderr.decode())
+            count = summary_of(first)
             self.assertIsNotNone(count, first.stderr)
             self.assertEqual(count.groups()[:5], (str(folders), None, str(albums),
                                                   "0", "written"))
@@ -145,10 +153,10 @@ class QuietAndSummaryTest(unittest.TestCase):
             for args, word, written in ((["-n"], "would be written", len(changed)),
                                         ([], "written", len(changed)),
                                         ([], "written", 0)):
-                count = SUMMARY.match(run(d, "-rq", "--summary", *args, SHEET).stderr.decode())
+                count = summary_of(run(d, "-rq", "--summary", *args, SHEET))
                 self.assertEqual(count.group(4, 5, 7), (str(written), word, str(failed)))
-            one = run(d / RETAGGED, "--summary", SHEET)
-            self.assertEqual(one.stderr.decode()[:45], "1 folder, 1 album: 0 written, 1 unchanged, 0 ")
+            one = summary_of(run(d / RETAGGED, "--summary", SHEET))
+            self.assertEqual(one.group(0)[:45], "1 folder, 1 album: 0 written, 1 unchanged, 0 ")
 
 
 class DirectoryOptionTest(unittest.TestCase):
@@ -166,8 +174,8 @@ class DirectoryOptionTest(unittest.TestCase):
                 self.assertEqual((moved.status, moved.lines), (expected.status, expected.lines))
                 for path in sorted(inside.rglob("*.cue")):
                     twin = there / path.relative_to(inside)
-                    self.assertEqual(twin.read_bytes(),
-                                     path.read_bytes().replace(b"/inside/", b"/there/"))
+                    self.assertEqual(twin.read_bytes(), path.read_bytes().replace(
+                        b"/inside/", b"/there/").replace(b"\\inside\\", b"\\there\\"))
 
     def test_a_folder_that_cannot_be_entered(self):
         with scratch() as d:
