@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times a whole library: `velumir --recursive album.cue` against the
-# find/xargs command of docs/manual.md ("A whole library", run exactly as printed
-# there, with the velumir built here first on PATH), on libraries of 1,000
-# and 10,000 albums of 12 files each on the local disk. Warm cache (new
-# sheets, and sheets rewritten), cold cache, peak RSS and system calls; the
-# figures go into the section "A whole library" of docs/performance.md (the
-# rest of the page is left as it is). One command:
+# find/xargs command of docs/manual.md ("A whole library", run exactly as
+# printed there, with the velumir built here first on PATH), on libraries
+# of 1,000 and 10,000 albums of 12 files each on the local disk. Warm cache
+# (new sheets, and sheets rewritten), cold cache, peak RSS and system calls;
+# the figures go into the section "A whole library" of docs/performance.md
+# (the rest of the page is left as it is). One command:
 #
 #   bench/library.sh
 #

@@ -1,6 +1,6 @@
-"""The library command of docs/manual.md, run exactly as printed there: a sheet in
-every album directory under a folder, albums in parallel, going on past an
-album that fails and reporting it."""
+"""The library command of docs/manual.md, run exactly as printed there: a
+sheet in every album directory under a folder, albums in parallel, going on
+past an album that fails and reporting it."""
 import os
 import pathlib
 import shlex
