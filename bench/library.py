@@ -102,7 +102,7 @@ def reset(root, cold):
 
 CASES = [("warm", "warm cache, new sheets"), ("rewrite", "warm cache, sheets rewritten"),
          ("cold", "cold cache, new sheets")]
-COMMANDS = [("recursive", "`velumir --recursive album.cue`"), ("parallel", "README's find/xargs command")]
+COMMANDS = [("recursive", "`velumir --recursive album.cue`"), ("parallel", "the manual's find/xargs command")]
 
 
 FORKS = ("clone", "clone3", "fork", "vfork")
@@ -151,7 +151,7 @@ def time_rows(results):
                         f"| {min(times):.2f}, {max(times):.2f} | {cpu:.2f} |")
         wall = statistics.median(runs["parallel"][0]) / statistics.median(runs["recursive"][0])
         cpu = runs["parallel"][1] / runs["recursive"][1]
-        ratios.append(bullet(f"{case}: the README's command took {wall:.1f} × the wall time of "
+        ratios.append(bullet(f"{case}: the manual's command took {wall:.1f} × the wall time of "
                       f"`velumir --recursive` and {cpu:.1f} × its CPU time."))
     return rows, ratios
 
@@ -166,7 +166,7 @@ def bullet(text):
 
 def report(results, library, docs, sizes):
     rows, ratios = time_rows(results)
-    rss = ["| Albums | files | `velumir --recursive` peak RSS | README's command, its largest process |",
+    rss = ["| Albums | files | `velumir --recursive` peak RSS | the manual's command, its largest process |",
            "|---:|---:|---:|---:|"]
     for n in sizes:
         rss.append(f"| {n:,} | {12 * n:,} | {peak_rss_kib(results, n, 'recursive') / 1024:.1f} MiB "
@@ -201,7 +201,7 @@ def report(results, library, docs, sizes):
                     all_seconds[name]) for name, _ in COMMANDS}
     lines = [
         "## A whole library", "",
-        para("`velumir --recursive album.cue` against the find/xargs command of README.md (\"A whole "
+        para("`velumir --recursive album.cue` against the find/xargs command of docs/manual.md (\"A whole "
              "library\", run as printed there by `sh`, the same velumir first on a plain `PATH`), which "
              "starts one velumir per album, as many at once as there are processors. Measured by "
              f"`bench/library.sh` on {datetime.date.today().isoformat()}; run it again to refresh this "
@@ -222,7 +222,7 @@ def report(results, library, docs, sizes):
              "one album after another: each sheet is synced, then its directory (two fsync calls per album). "
              f"Under strace (below) its fsync calls took {1000 * fsync['recursive'][0] / sizes[0]:.2f} ms "
              f"per album, all its system calls {1000 * fsync['recursive'][1] / sizes[0]:.2f} ms. The "
-             "README's command has as many syncs going at once as it runs velumirs, but starts two "
+             "manual's command has as many syncs going at once as it runs velumirs, but starts two "
              "processes for every album, a shell and a subshell that becomes velumir: "
              f"{1000 * p_cpu / big:.2f} ms of CPU per album, "
              "which on this machine's "
@@ -232,7 +232,7 @@ def report(results, library, docs, sizes):
              "be faster than from a real disk; it was also shared with other work (load average "
              "below), which falls on wall times more than on CPU times."), "",
         "### Memory", "",
-        para("Peak RSS from `/usr/bin/time -v`; for the README's command, that of the largest single "
+        para("Peak RSS from `/usr/bin/time -v`; for the manual's command, that of the largest single "
              "process of the pipeline (find, sort, xargs, sh or one velumir)."), "",
         *rss, "",
         "### System calls", "",

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times a whole library: `velumir --recursive album.cue` against the
-# find/xargs command of README.md ("A whole library", run exactly as printed
-# there, with the velumir built here first on PATH), on libraries of 1,000
-# and 10,000 albums of 12 files each on the local disk. Warm cache (new
-# sheets, and sheets rewritten), cold cache, peak RSS and system calls; the
-# figures go into the section "A whole library" of docs/performance.md (the
-# rest of the page is left as it is). One command:
+# find/xargs command of docs/manual.md ("A whole library", run exactly as
+# printed there, with the velumir built here first on PATH), on libraries
+# of 1,000 and 10,000 albums of 12 files each on the local disk. Warm cache
+# (new sheets, and sheets rewritten), cold cache, peak RSS and system calls;
+# the figures go into the section "A whole library" of docs/performance.md
+# (the rest of the page is left as it is). One command:
 #
 #   bench/library.sh
 #
@@ -49,20 +49,20 @@ echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_TESTS=OFF >/dev/null
 logged cmake --build "$build" --target velumir -j"$(nproc)" >/dev/null
 velumir=$build/velumir
-# The README's command finds velumir on PATH: this directory holds it alone.
+# The manual's command finds velumir on PATH: this directory holds it alone.
 mkdir -p "$build/path"
 ln -sf "$velumir" "$build/path/velumir"
 # A plain PATH: each directory before the one holding sh costs the
-# README's command a failed execve per album.
+# manual's command a failed execve per album.
 export PATH=$build/path:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
-# README.md's command, byte for byte: the first sh block of its section.
+# The manual's command, byte for byte: the first sh block of its section.
 library_command=$results/library-command.sh
 awk '/^## A whole library$/ { section = 1; next }
      section && /^```sh$/ { block = 1; next }
      block && /^```$/ { exit }
-     block { print }' "$root/README.md" >"$library_command"
-[[ -s $library_command ]] || die "README.md's 'A whole library' shows no sh block"
+     block { print }' "$root/docs/manual.md" >"$library_command"
+[[ -s $library_command ]] || die "docs/manual.md's 'A whole library' shows no sh block"
 recursive=("$velumir" --recursive "$sheet")
 parallel=(sh "$library_command")
 
@@ -90,7 +90,7 @@ sheet_sums() { find . -name "$sheet" -type f -print0 | LC_ALL=C sort -z | xargs 
 logged "${recursive[@]}" >"$results/recursive-output.txt" || die "velumir --recursive failed (see $results/recursive-output.txt)"
 sheet_sums >"$results/sheets-recursive.txt"
 "${reset[@]}"
-logged "${parallel[@]}" >"$results/parallel-output.txt" 2>&1 || die "the README's command failed (see $results/parallel-output.txt)"
+logged "${parallel[@]}" >"$results/parallel-output.txt" 2>&1 || die "the manual's command failed (see $results/parallel-output.txt)"
 sheet_sums >"$results/sheets-parallel.txt"
 cmp -s "$results/sheets-recursive.txt" "$results/sheets-parallel.txt" || die "the two commands wrote different sheets"
 found=$(wc -l <"$results/sheets-recursive.txt")

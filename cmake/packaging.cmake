@@ -133,7 +133,8 @@ set(package_scratch ${PROJECT_BINARY_DIR}/package-test)
 if(VELUMIR_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
   add_test(NAME package.man_page
            COMMAND ${VELUMIR_PYTHON3} ${package_tests}/man_page.py
-                   ${man_page} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_VERSION})
+                   ${man_page} ${PROJECT_SOURCE_DIR}/README.md
+                   ${PROJECT_SOURCE_DIR}/docs/manual.md ${PROJECT_VERSION})
 
   set(deb_args ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${package_scratch}/deb ${PROJECT_VERSION})
   add_test(NAME package.deb_build

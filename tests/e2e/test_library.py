@@ -1,6 +1,6 @@
-"""The library command of README.md, run exactly as printed there: a sheet in
-every album directory under a folder, albums in parallel, going on past an
-album that fails and reporting it."""
+"""The library command of docs/manual.md, run exactly as printed there: a
+sheet in every album directory under a folder, albums in parallel, going on
+past an album that fails and reporting it."""
 import os
 import pathlib
 import shlex
@@ -11,15 +11,15 @@ from harness import (BIN, WRAPPER, Link, Track, assert_sheet, populate,
                      scratch, snapshot, track_file)
 from platforms import require
 
-README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+MANUAL = pathlib.Path(__file__).resolve().parents[2] / "docs" / "manual.md"
 SHEET = "album.cue"
 # Only guards against a hanging run; a dozen runs under valgrind fit easily.
 TIMEOUT = 120
 
 
 def library_command():
-    """The shell code of README.md's "A whole library" block."""
-    lines = README.read_text(encoding="utf-8").splitlines()
+    """The shell code of the manual's "A whole library" block."""
+    lines = MANUAL.read_text(encoding="utf-8").splitlines()
     start = lines.index("```sh", lines.index("## A whole library")) + 1
     return "\n".join(lines[start:lines.index("```", start)]) + "\n"
 
@@ -71,7 +71,7 @@ class LibraryCommandTest(unittest.TestCase):
         require("posix_shell")
 
     def run_library_command(self, library):
-        """The README's command run in `library`, with the velumir under test
+        """The manual's command run in `library`, with the velumir under test
         (and its wrapper, such as valgrind) first on PATH."""
         with scratch() as bin_directory:
             shim = bin_directory / "velumir"

@@ -25,9 +25,9 @@ RECURSIVE = "--recursive"
 DONE = ["Done."]
 OPTIONS = ("-f", "--utf8", "--extended")
 
-# The library of the README's command, with an album inside one of its
-# albums, one that sorts last by its bytes though first by its letters, and
-# albums that fail.
+# The library of the manual's find/xargs command, with an album inside one
+# of its albums, one that sorts last by its bytes though first by its
+# letters, and albums that fail.
 EXTRA = [library.album("Ann - Road Songs/Bonus", "Ann", "Bonus",
                        ["01 Extra.mpc"]),
          library.album("a cappella", "Al", "Voices", ["1.mpc"])]

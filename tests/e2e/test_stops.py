@@ -63,7 +63,8 @@ WINE_STOPPED = 0xC000013A & 0xFF
 # the C library's exit on the last one, which can wait for ever on a lock
 # that a killed thread held. The run is over (its main thread has ended and
 # its files are closed) but the process never goes. Such a run is ended by
-# the test and checked like any other; see README, "Behaviour on bad input".
+# the test and checked like any other; see docs/contributing.md, "What Wine
+# cannot show".
 WINE_HUNG_AT_EXIT = "wine hung at exit"
 
 

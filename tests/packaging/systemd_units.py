@@ -8,10 +8,11 @@ package that package.deb_build made:
                       root, with the unit's capability bounding set and
                       no new privileges, its specifiers and environment
                       filled in) on a small library, as it is and with the
-                      drop-in the README shows: the sheets are written by
-                      the library's owner, a failed album fails the run,
-                      every system call passes the unit's filter, and a
-                      library that root owns is refused
+                      drop-in that docs/install-debian.md shows: the
+                      sheets are written by the library's owner, a failed
+                      album fails the run, every system call passes the
+                      unit's filter, and a library that root owns is
+                      refused
 
 DIR holds the .deb; SOURCE is the source tree (its demo album).
 """
