@@ -151,7 +151,7 @@ bool names_a_path(std::string_view name)
 {
     const std::string_view separators = kWindowsNames ? "/\\" : "/";
     name = after_current_directory(name, separators);
-    return name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos ||
+    return name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos ||
            (kWindowsNames && name.size() >= 2 && name[1] == ':');
 }
 

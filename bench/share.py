@@ -70,7 +70,9 @@ def check(root, expect, albums, output):
     if wrong:
         fail(f"{len(wrong)} sheets differ from the plain run's, the first {wrong[0]}")
     if output is not None:
-        done = sum(1 for line in open(output, encoding="utf-8", errors="replace") if line.endswith(": Done.\n"))
+        # A dry run of an unchanged library says each sheet is up to date.
+        done = sum(1 for line in open(output, encoding="utf-8", errors="replace")
+                   if line.endswith((": Done.\n", f": Up to date: '{SHEET}'\n")))
         if done != albums:
             fail(f"{output} says Done for {done} of {albums} albums")
 
@@ -152,9 +154,13 @@ def case_ratios(case, commands, medians):
         if name in medians and "floor-many" in medians:
             lines.append(f"- {case}: {commands[name]} took "
                          f"{medians[name] / medians['floor-many']:.2f} × the overlapped floor.")
-    if "jobs1" in medians and "recursive" in medians:
-        lines.append(f"- {case}: {commands['jobs1']} took "
-                     f"{medians['jobs1'] / medians['recursive']:.2f} × {commands['recursive']}.")
+    for name in ("jobs1", "terminal", "dry"):
+        if name in medians and "recursive" in medians:
+            lines.append(f"- {case}: {commands[name]} took "
+                         f"{medians[name] / medians['recursive']:.2f} × {commands['recursive']}.")
+    if "terminal" in medians and "floor-many" in medians:
+        lines.append(f"- {case}: {commands['terminal']} took "
+                     f"{medians['terminal'] / medians['floor-many']:.2f} × the overlapped floor.")
     return lines
 
 

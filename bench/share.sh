@@ -5,7 +5,9 @@
 # `--jobs=1`, against the overlapped floor (bench/overlap_floor with 64
 # threads: list every directory, read the last 4 KiB of every file) and the
 # serial floor (the same with one thread); reruns over unchanged sheets;
-# then a large library on the local disk, warm, rerun and cold. Every run of
+# then a large library on the local disk, warm, rerun and cold. The plain
+# run is timed again with its standard error on a pseudo-terminal, where
+# it draws its progress line, and a rerun also as a dry run. Every run of
 # velumir is checked: its sheets are those of a serial run, no temporary
 # file is left, and it said Done for every album; every rerun counts the
 # sheets whose inode or mtime it changed. A velumir without --jobs has
@@ -71,7 +73,7 @@ require_tools "cmake fuse3 hyperfine time" cmake hyperfine fusermount3 mountpoin
 echo "== build ($build)"
 logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELUMIR_BENCH=ON -DVELUMIR_TESTS=OFF >/dev/null
 grep -q '^FUSE3_FOUND:INTERNAL=1' "$build/CMakeCache.txt" || die "libfuse3 is missing (apt-get install libfuse3-dev)"
-logged cmake --build "$build" --target velumir latency_fs overlap_floor -j"$(nproc)" >/dev/null
+logged cmake --build "$build" --target velumir latency_fs overlap_floor on_terminal -j"$(nproc)" >/dev/null
 velumir=$build/velumir
 latency_fs=$build/bench/latency_fs
 floor=$build/bench/overlap_floor
@@ -80,20 +82,30 @@ floor=$build/bench/overlap_floor
 declare -A command
 command[recursive]="$velumir --recursive $sheet"
 command[jobs1]="$velumir --recursive --jobs=1 $sheet"
+command[terminal]="$build/bench/on_terminal $velumir --recursive $sheet"
+command[dry]="$velumir --recursive --dry-run $sheet"
 command[floor-many]="$floor $threads"
 command[floor-serial]="$floor 1"
 # shellcheck disable=SC2016  # the backquotes are markdown
 printf '%s\t%s\n' recursive '`velumir --recursive`' jobs1 '`velumir --recursive --jobs=1`' \
+    terminal '`velumir --recursive`, progress on a terminal' dry '`velumir --recursive --dry-run`' \
     floor-many "overlapped floor, $threads threads" floor-serial "serial floor" >"$results/commands.tsv"
 # An older velumir takes `--jobs=1` for a sheet's name: ask its help, in a
 # directory where it could write nothing that matters.
 mkdir -p "$build/scratch"
-if [[ $(cd "$build/scratch" && "$velumir" --help) == *--jobs* ]]; then
+if [[ $(cd "$build/scratch" && "$velumir" --help) == *--dry-run* ]]; then
+    velumirs=(recursive jobs1 terminal)
+    reruns=(recursive jobs1 terminal dry)
+    serial=jobs1
+elif [[ $(cd "$build/scratch" && "$velumir" --help) == *--jobs* ]]; then
+    echo "(this velumir has no progress line or --dry-run: those rows are skipped)"
     velumirs=(recursive jobs1)
+    reruns=(recursive jobs1)
     serial=jobs1
 else
     echo "(this velumir has no --jobs: the --jobs=1 rows are skipped)"
     velumirs=(recursive)
+    reruns=(recursive)
     serial=recursive
 fi
 
@@ -205,7 +217,7 @@ if ((count > 0)); then
         run_case "share-$delay" "$where" first "$mnt" "$share" "$count" "$reset_share" \
             "${velumirs[@]}" floor-many floor-serial
         if [[ " $rerun_delays " == *" $delay "* ]]; then
-            run_case "share-$delay-rerun" "$where" rerun "$mnt" "$share" "$count" "" "${velumirs[@]}"
+            run_case "share-$delay-rerun" "$where" rerun "$mnt" "$share" "$count" "" "${reruns[@]}"
         fi
         unmount
     done
@@ -222,7 +234,7 @@ if ((local_count > 0)); then
     make_reference "$library" "$local_count"
     reset_local="$python $library_py reset $library"
     run_case local-warm "local disk, warm" first "$library" "$library" "$local_count" "$reset_local" "${velumirs[@]}"
-    run_case local-rerun "local disk, warm" rerun "$library" "$library" "$local_count" "" "${velumirs[@]}"
+    run_case local-rerun "local disk, warm" rerun "$library" "$library" "$local_count" "" "${reruns[@]}"
     method=$("$python" "$library_py" cold-method "$library")
     run_case local-cold "local disk, cold ($method)" first "$library" "$library" "$local_count" \
         "$reset_local --cold $method" "${velumirs[@]}"

@@ -245,7 +245,8 @@ class SheetCharsetTest(unittest.TestCase):
              "utf-8"),
             ((UTF8, "one.cue"), ["one.cue"], "utf-8"),
             (("one.cue", UTF8, UTF8), ["one.cue"], "utf-8"),
-            (("--UTF8", "--utf-8", "./--utf8"), ["--UTF8", "--utf-8", "--utf8"],
+            # After "--", words like the option are names.
+            (("--", "--UTF8", "--utf-8", "./--utf8"), ["--UTF8", "--utf-8", "--utf8"],
              "latin-1"),
         ]
         for args, sheets, charset in cases:
