@@ -18,7 +18,7 @@ UNSHEETED = "Old"
 EDITED = "a cappella"
 SUMMARY = re.compile(r"^(\d+) folders?(?: \((\d+) unreadable\))?, (\d+) albums?: "
                      r"(\d+) (written|would be written), (\d+) unchanged, "
-                     r"(\d+) failed, in \d+\.\d s\n$")
+                     r"(\d+) failed, in \d+\.\d s\r?\n$")
 
 
 def summary_of(result):
