@@ -98,7 +98,7 @@ void print_help()
 {
     print_usage();
     print_text(" --utf8 : write the sheets in UTF-8\n"
-               " --extended : add album artist, discs, date, genre, composer, ISRC and catalog lines\n"
+               " --extended : add album artist, discs, date, genre, composer, ISRC, catalog and ReplayGain lines\n"
                " --recursive : write the sheets in every album folder below too\n");
     print_text(" --jobs=N : with --recursive, work on N albums at once (default " + std::to_string(kDefaultJobs) + ")\n");
     print_text(" --pattern : name each sheet from its album's tags, as in '{albumartist} - {album}.cue'\n"
