@@ -12,11 +12,11 @@ namespace {
 template <typename ValueOf>
 const char* common_value(const std::vector<const TrackEntry*>& tracks, ValueOf value_of)
 {
-    const char* first = tracks.empty() ? nullptr : value_of(tracks.front()->tags);
+    const char* first = tracks.empty() ? nullptr : value_of(*tracks.front());
     if (!has_text(first))
         return nullptr;
     for (const TrackEntry* entry : tracks)
-        if (!same_text(value_of(entry->tags), first))
+        if (!same_text(value_of(*entry), first))
             return nullptr;
     return first;
 }
@@ -38,8 +38,9 @@ const char* agreed_album_artist(const std::vector<const TrackEntry*>& tracks)
     return agreed;
 }
 
-const char* catalog_of(const TagSet& tags)
+const char* catalog_of(const TrackEntry& entry)
 {
+    const TagSet& tags = entry.tags;
     const char* value = find_tag_value(tags, "EAN/UPC");
     if (value == nullptr)
         value = find_tag_value(tags, "Barcode");
@@ -73,8 +74,10 @@ void gather_album_facts(const std::vector<const TrackEntry*>& tracks, AlbumFacts
     facts.album_artist = agreed_album_artist(tracks);
     for (SharedText* text : {&facts.genre, &facts.date, &facts.comment}) {
         const char* TagSet::*field = text->field;
-        text->shared = common_value(tracks, [field](const TagSet& tags) { return tags.*field; });
+        text->shared = common_value(tracks, [field](const TrackEntry& entry) { return entry.tags.*field; });
     }
     agree_on_disc(tracks, facts);
     facts.catalog = common_value(tracks, catalog_of);
+    facts.album_gain = common_value(tracks, [](const TrackEntry& entry) { return entry.gain.album_gain.text; });
+    facts.album_peak = common_value(tracks, [](const TrackEntry& entry) { return entry.gain.album_peak.text; });
 }

@@ -27,6 +27,9 @@ struct AlbumFacts {
     unsigned disc_number = 0;
     unsigned total_discs = 0;
     const char* catalog = nullptr;  // EAN/UPC of 13 digits that every file agrees on
+    // The album's ReplayGain, where every track has it and all agree.
+    const char* album_gain = nullptr;
+    const char* album_peak = nullptr;
 };
 
 // Gathers what the tracks agree on; their order does not change it.

@@ -76,7 +76,7 @@ void write_track(Writing& writing, const TrackEntry& entry, unsigned number)
     if (has_text(entry.tags.artist))
         append_line(block, "    PERFORMER \"", entry.tags.artist, "\"\n", Quoted::value);
     if (writing.extended != nullptr)
-        append_track_lines(block, *writing.extended, entry.tags);
+        append_track_lines(block, *writing.extended, entry);
     block.lines += "    INDEX 01 00:00:00\n";
 }
 
@@ -225,7 +225,7 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     if (sheet_name.pattern == nullptr && begin(album, name.c_str(), sheet) != 0)
         return -1;
     TrackList list;
-    if (collect_tracks(list, album) != 0)
+    if (collect_tracks(list, album, options.extended) != 0)
         return -1;
     std::string text;
     const int result = prepare_sheet(album, sheet_name, list, options, sheet, name, text);

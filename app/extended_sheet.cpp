@@ -44,6 +44,16 @@ void append_track_text(SheetText& out, const char* name, const SharedText& text,
         append_rem(out, "    ", name, value);
 }
 
+// The lines players read ReplayGain from, as foobar2000 writes them; a
+// gain keeps its sign, "+" included ("+1.50 dB").
+void append_gain(SheetText& out, const char* indent, const char* scope, const char* gain, const char* peak)
+{
+    if (has_text(gain))
+        out.lines += std::string(indent) + "REM REPLAYGAIN_" + scope + "_GAIN " + gain + " dB\n";
+    if (has_text(peak))
+        out.lines += std::string(indent) + "REM REPLAYGAIN_" + scope + "_PEAK " + peak + "\n";
+}
+
 }  // namespace
 
 void append_album_lines(SheetText& out, const AlbumFacts& album, unsigned set_discs)
@@ -57,12 +67,14 @@ void append_album_lines(SheetText& out, const AlbumFacts& album, unsigned set_di
     const unsigned total_discs = set_discs != 0 ? set_discs : album.total_discs;
     if (total_discs != 0)
         out.lines += "REM TOTALDISCS " + std::to_string(total_discs) + "\n";
+    append_gain(out, "", "ALBUM", album.album_gain, album.album_peak);
     if (album.catalog != nullptr)
         out.lines += std::string("CATALOG ") + album.catalog + "\n";
 }
 
-void append_track_lines(SheetText& out, const AlbumFacts& album, const TagSet& tags)
+void append_track_lines(SheetText& out, const AlbumFacts& album, const TrackEntry& track)
 {
+    const TagSet& tags = track.tags;
     append_track_text(out, "GENRE", album.genre, tags);
     append_track_text(out, "DATE", album.date, tags);
     append_track_text(out, "COMMENT", album.comment, tags);
@@ -72,4 +84,5 @@ void append_track_lines(SheetText& out, const AlbumFacts& album, const TagSet& t
     const char* isrc = find_tag_value(tags, "ISRC");
     if (isrc != nullptr && is_isrc(isrc))
         out.lines += std::string("    ISRC ") + isrc + "\n";
+    append_gain(out, "    ", "TRACK", track.gain.track_gain.text, track.gain.track_peak.text);
 }

@@ -10,7 +10,7 @@ constexpr std::array kOptions = {
     Option{OptionId::full_path, 'f', "", "", "include full paths to files"},
     Option{OptionId::utf8, 0, "utf8", "", "write the sheets in UTF-8"},
     Option{OptionId::extended, 0, "extended", "",
-           "add album artist, discs, date, genre, composer, ISRC and catalog lines"},
+           "add album artist, discs, date, genre, composer, ISRC, catalog and ReplayGain lines"},
     Option{OptionId::recursive, 'r', "recursive", "", "write the sheets in every album folder below too"},
     Option{OptionId::jobs, 'j', "jobs", "N", "with --recursive, work on N albums at once (default 64)"},
     Option{OptionId::pattern, 0, "pattern", "",

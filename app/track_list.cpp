@@ -62,7 +62,7 @@ int fail_with(const Messages& messages, const char* message, TrackList& list)
 
 }  // namespace
 
-int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id)
+int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id, ReplayGain* gain)
 {
     InputFile file;
     if (open_input_file(album.folder, name, file) != 0) {
@@ -77,6 +77,8 @@ int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& i
     const int result = load_tail(file, tail, source) == 0 ? read_all_tags(source, decode_system_8bit, tags) : -1;
     if (result != 0)
         print_message(album.messages, "Failed to read tags from '%s'\n", shown_name(name).c_str());
+    else if (gain != nullptr)
+        read_replay_gain(source, tags, *gain);
     return result;
 }
 
@@ -88,7 +90,7 @@ std::string_view sheet_file_name(const TrackEntry& entry, std::string_view direc
     return entry.name;
 }
 
-int collect_tracks(TrackList& list, const Album& album)
+int collect_tracks(TrackList& list, const Album& album, bool gain)
 {
     free_track_list(list);
     const Messages& messages = album.messages;
@@ -121,7 +123,7 @@ int collect_tracks(TrackList& list, const Album& album)
         track.name = entry.name.data();
     }
     for (TrackEntry& track : list.entries) {
-        if (load_file_tags(album, track.name, track.tags, track.id) != 0) {
+        if (load_file_tags(album, track.name, track.tags, track.id, gain ? &track.gain : nullptr) != 0) {
             free_track_list(list);
             return -1;
         }

@@ -8,6 +8,7 @@
 
 #include "app/album.hpp"
 #include "platform/platform.hpp"
+#include "tags/replay_gain.hpp"
 #include "tags/tag_set.hpp"
 #include "text/text_arena.hpp"
 
@@ -17,6 +18,7 @@ struct TrackEntry {
     TagSet tags;
     const char* name = nullptr;  // as the directory search reported it
     FileId id;                   // which file this is, whatever name it is reached by
+    ReplayGain gain;             // read for an extended sheet alone
 };
 
 struct TrackList {
@@ -26,9 +28,10 @@ struct TrackList {
 
 // Fills `list` with every file of the album's directory matching "*.mpc"
 // (or, when nothing matches that, "*.mp+"), hidden entries and directories
-// passed over, and reads their tags. Returns 0, or -1 after printing why,
-// with the list released; throws std::bad_alloc when memory runs out.
-int collect_tracks(TrackList& list, const Album& album);
+// passed over, and reads their tags, and with `gain` their ReplayGain.
+// Returns 0, or -1 after printing why, with the list released; throws
+// std::bad_alloc when memory runs out.
+int collect_tracks(TrackList& list, const Album& album, bool gain);
 
 // Whether a listing holds files that collect_tracks would take (or broke
 // off, or was not made for want of the system's resources, which a scan
@@ -48,10 +51,11 @@ bool holds_musepack_stream(const Folder& folder, const char* name);
 std::string_view sheet_file_name(const TrackEntry& entry, std::string_view directory, bool full_path,
                                  std::string& buffer);
 
-// Opens the file `name` of the album and reads its tags. Returns 0, or -1
-// after printing why; throws std::bad_alloc when memory runs out. `id`
-// receives the identity of the file that was opened.
-int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id);
+// Opens the file `name` of the album and reads its tags, and where `gain`
+// is given its ReplayGain (tags/file_tags.hpp) while the file is open.
+// Returns 0, or -1 after printing why; throws std::bad_alloc when memory
+// runs out. `id` receives the identity of the file that was opened.
+int load_file_tags(const Album& album, const char* name, TagSet& tags, FileId& id, ReplayGain* gain);
 
 // Releases every entry and the texts; leaves the list empty.
 void free_track_list(TrackList& list);

@@ -22,6 +22,10 @@ and one and a half times it, as real tracks are: the audio beyond the
 filler is a hole, which takes no disk space and which no reader of the
 tags reads.
 
+With replaygain (write_album), every file carries ReplayGain: "items" adds
+the four REPLAYGAIN_ items to its APE tag, "header" puts an SV8 stream
+header and RG packet, as mpcgain leaves them, at the start of its audio.
+
 The output is deterministic for a given COUNT and seed.
 """
 import argparse
@@ -83,7 +87,22 @@ def text_items(rng, track, count, title, artist, year):
     return items
 
 
-def write_album(directory, count, seed, cover, audio_bytes=None):
+def replaygain_items(track):
+    gain, peak = f"{-(track % 20) / 2:.2f} dB", f"{0.5 + (track % 50) / 100:.6f}"
+    return [ape_item("REPLAYGAIN_TRACK_GAIN", gain), ape_item("REPLAYGAIN_TRACK_PEAK", peak),
+            ape_item("REPLAYGAIN_ALBUM_GAIN", "-7.89 dB"), ape_item("REPLAYGAIN_ALBUM_PEAK", "0.991394")]
+
+
+def sv8_packet(key, data):
+    return key + bytes([2 + 1 + len(data)]) + data
+
+
+# A stream header and an RG packet of version 1: gains and peaks in 1/256 dB.
+SV8_HEADER = (b"MPCK" + sv8_packet(b"SH", bytes.fromhex("735bdd4e0882d844001b1b"))
+              + sv8_packet(b"RG", bytes.fromhex("01499c544b4e115968")))
+
+
+def write_album(directory, count, seed, cover, audio_bytes=None, replaygain=None):
     rng = random.Random(seed * 1_000_003 + count)
     # Lengths from a generator of their own, so that the rest stays as it is.
     lengths = random.Random(seed) if audio_bytes else None
@@ -99,7 +118,9 @@ def write_album(directory, count, seed, cover, audio_bytes=None):
         if cover and index == 0:
             art = ape_item("Cover Art (Front)", b"cover.jpg\0" + rng.randbytes(COVER_SIZE), APE_BINARY)
             items = [art] + items if cover == "first" else items + [art]
-        audio = b"MPCK" + rng.randbytes(rng.randrange(200, 1200))
+        if replaygain == "items":
+            items += replaygain_items(track)
+        audio = (SV8_HEADER if replaygain == "header" else b"MPCK") + rng.randbytes(rng.randrange(200, 1200))
         data = audio + ape_tag(items)
         if track <= 255 and track % 4 == 0:
             data += id3v1_tag(title, artist, track, year, 8)  # 8: Jazz

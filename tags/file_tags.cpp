@@ -2,6 +2,7 @@
 
 #include "tags/ape_tag.hpp"
 #include "tags/id3v1_tag.hpp"
+#include "tags/musepack_stream.hpp"
 
 int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags)
 {
@@ -18,4 +19,12 @@ int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags)
     if (result != 0)
         return -1;
     return tags.items.empty() ? -1 : 0;
+}
+
+void read_replay_gain(ByteSource& file, const TagSet& tags, ReplayGain& gain)
+{
+    if (holds_replay_gain(tags))
+        read_tag_replay_gain(tags, gain);
+    else
+        read_stream_replay_gain(file, gain);
 }

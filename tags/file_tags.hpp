@@ -13,6 +13,7 @@
 // APE values, which are neither cut to 30 bytes nor held to Latin-1, take
 // every shortcut they have a value for; the block fills in the rest.
 #include "tags/byte_source.hpp"
+#include "tags/replay_gain.hpp"
 #include "tags/tag_set.hpp"
 #include "tags/utf8.hpp"
 
@@ -22,3 +23,7 @@
 // memory runs out, which says nothing of the tags. Items already added stay
 // for the caller to release.
 int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags);
+
+// The file's ReplayGain: from its REPLAYGAIN_ items where `tags` (read
+// from it) hold any, else from its stream's header, which is read only then.
+void read_replay_gain(ByteSource& file, const TagSet& tags, ReplayGain& gain);

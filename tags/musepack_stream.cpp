@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tags/musepack_header.hpp"
+
 namespace {
 
 constexpr size_t kId3v2Header = 10;
@@ -49,4 +51,14 @@ bool starts_musepack_stream(ByteSource& source)
     if (source_bytes(source, start, 4, mark) == 0 && std::memcmp(mark.data(), "MPCK", 4) == 0)
         return true;
     return source_bytes(source, start, 3, mark) == 0 && std::memcmp(mark.data(), "MP+", 3) == 0;
+}
+
+int read_stream_replay_gain(ByteSource& source, ReplayGain& gain)
+{
+    std::span<const uint8_t> header;
+    if (source_bytes_ahead(source, stream_start(source), 4, kStreamHeaderBytes, header) != 0) {
+        gain = ReplayGain{};
+        return -1;
+    }
+    return parse_stream_replay_gain(header, gain);
 }

@@ -37,7 +37,7 @@ end
 complete -c velumir -f
 complete -c velumir -s f -d 'Write full paths of the files into the sheets'
 complete -c velumir -l utf8 -d 'Write the sheets in UTF-8'
-complete -c velumir -l extended -d 'Add album artist, discs, date, genre, composer, ISRC, catalog'
+complete -c velumir -l extended -d 'Add album artist, discs, date, genre, composer, ISRC, catalog, ReplayGain'
 complete -c velumir -s r -l recursive -d 'Write the sheets in every album folder below too'
 complete -c velumir -s j -l jobs -x -a '1 2 4 8 16 32 64 128 256' -d 'With --recursive, albums at once'
 complete -c velumir -l pattern -d "Name each sheet from its album's tags"

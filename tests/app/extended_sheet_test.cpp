@@ -1,5 +1,6 @@
 // The extended sheet: a set of discs in one folder, what the album's files
-// agree on, and the lines the tags give the album and each track.
+// agree on, and the lines the tags (ReplayGain included) give the album and
+// each track.
 #include "app/disc_set.hpp"
 #include "app/extended_sheet.hpp"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tags/replay_gain.hpp"
 #include "tags/tag_bytes.hpp"
 
 namespace {
@@ -24,6 +26,7 @@ void fill_list(TrackList& list, const std::vector<Tags>& files)
         for (const auto& [key, value] : files[i])
             ASSERT_EQ(add_tag_item(entry.tags, key.c_str(), reinterpret_cast<const uint8_t*>(value.c_str()), 0, fixture::no_8bit_set),
                       0);
+        read_tag_replay_gain(entry.tags, entry.gain);
     }
 }
 
@@ -125,7 +128,7 @@ std::string extended_lines(const std::vector<Tags>& files, unsigned set_discs = 
     append_album_lines(out, album, set_discs);
     for (const TrackEntry* entry : order) {
         out.lines += "--\n";
-        append_track_lines(out, album, entry->tags);
+        append_track_lines(out, album, *entry);
     }
     return out.lines;
 }
@@ -179,6 +182,22 @@ TEST(ExtendedSheet, SharedValuesGoOnTheAlbumOthersOnTheirTracks)
          {{{"Composer", "Miles"}, {"ISRC", "USSM15900113"}}, {{"ISRC", "US-SM1-59-00113"}}, {{"isrc", "ussm15900113"}},
           {{"ISRC", "USS!15900113"}}},
          0, "album artist: -\n--\n    SONGWRITER \"Miles\"\n    ISRC USSM15900113\n--\n--\n--\n"},
+        {"album gain agreed as written, track gains per track, last in their places",
+         {{{"Disc", "1/2"}, {"Barcode", "0886972440524"}, {"ISRC", "USSM15900113"},
+           {"REPLAYGAIN_TRACK_GAIN", "-7.89 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.991394"},
+           {"REPLAYGAIN_ALBUM_GAIN", "-9.55 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "0.991394"}},
+          {{"Disc", "1/2"}, {"Barcode", "0886972440524"}, {"replaygain_track_gain", "+1.5 dB"},
+           {"replaygain_album_gain", "-9.551"}, {"replaygain_album_peak", "0.9913940"}}},
+         0, "album artist: -\nREM DISCNUMBER 1\nREM TOTALDISCS 2\nREM REPLAYGAIN_ALBUM_GAIN -9.55 dB\n"
+            "REM REPLAYGAIN_ALBUM_PEAK 0.991394\nCATALOG 0886972440524\n--\n    ISRC USSM15900113\n"
+            "    REM REPLAYGAIN_TRACK_GAIN -7.89 dB\n    REM REPLAYGAIN_TRACK_PEAK 0.991394\n--\n"
+            "    REM REPLAYGAIN_TRACK_GAIN +1.50 dB\n"},
+        {"album gains that differ, are missing or are no number: none, and none on the tracks",
+         {{{"REPLAYGAIN_ALBUM_GAIN", "-9.55 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "0.5"}},
+          {{"REPLAYGAIN_ALBUM_GAIN", "-9.56 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "0.5"}},
+          {{"REPLAYGAIN_ALBUM_GAIN", "-9.55 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "loud"}},
+          {{"REPLAYGAIN_TRACK_GAIN", "-99 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.5"}}},
+         0, "album artist: -\n--\n--\n--\n--\n    REM REPLAYGAIN_TRACK_PEAK 0.500000\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,8 +47,8 @@ USAGE = [
 # --help lists the other options too; the usage text stays as it was.
 HELP = USAGE + [
     " --utf8 : write the sheets in UTF-8",
-    " --extended : add album artist, discs, date, genre, composer, ISRC and "
-    "catalog lines",
+    " --extended : add album artist, discs, date, genre, composer, ISRC, "
+    "catalog and ReplayGain lines",
     " -r, --recursive : write the sheets in every album folder below too",
     " -j N, --jobs=N : with --recursive, work on N albums at once (default 64)",
     " --pattern : name each sheet from its album's tags, as in "

@@ -21,6 +21,13 @@ class Fields(collections.namedtuple("Fields", "count disc tracks")):
             return {k: v for k, v in fields.items() if k not in keys}
         return Fields(self.count, drop(self.disc), list(map(drop, self.tracks)))
 
+    def first_words(self, *keys):
+        """These fields with the values of `keys` cut at their first space."""
+        def cut(fields):
+            return {k: v.split(b" ")[0] if k in keys else v
+                    for k, v in fields.items()}
+        return Fields(self.count, cut(self.disc), list(map(cut, self.tracks)))
+
 
 # libcue_fields prints libcue's names; these are the sheet's commands that
 # fill them. libcue takes REM GENRE for the CD-TEXT genre, and the CD-TEXT
@@ -28,7 +35,10 @@ class Fields(collections.namedtuple("Fields", "count disc tracks")):
 # libcue's names, so that a line landing somewhere unexpected shows.
 _LIBCUE_NAMES = {"FILE": "FILE", "ISRC": "ISRC", "PTI_TITLE": "TITLE",
                  "PTI_PERFORMER": "PERFORMER", "PTI_SONGWRITER": "SONGWRITER",
-                 "PTI_GENRE": "REM GENRE", "REM_DATE": "REM DATE"}
+                 "PTI_GENRE": "REM GENRE", "REM_DATE": "REM DATE",
+                 **{f"REM_REPLAYGAIN_{scope}_{value}":
+                    f"REM REPLAYGAIN_{scope}_{value}"
+                    for scope in ("ALBUM", "TRACK") for value in ("GAIN", "PEAK")}}
 _LIBCUE_DISC_NAMES = dict(_LIBCUE_NAMES, PTI_UPC_ISRC="CATALOG")
 
 

@@ -140,6 +140,7 @@ def _lines_starting(sheet, *commands):
 
 
 _REM_UNKEPT = ("REM COMMENT", "REM DISCNUMBER", "REM TOTALDISCS")
+_GAINS = ("REM REPLAYGAIN_ALBUM_GAIN", "REM REPLAYGAIN_TRACK_GAIN")
 
 Limit = collections.namedtuple("Limit", "reader text applies shows")
 
@@ -210,6 +211,10 @@ LIMITS = [
           "has no getter for it, and the disc's CD-TEXT UPC/EAN stays empty",
           lambda sheet, fields: bool(_lines_starting(sheet, "CATALOG")),
           lambda fields: fields.without("CATALOG")),
+    Limit("libcue fields", "hands out a ReplayGain gain as its number alone, "
+          "without ' dB': it keeps the REM value's first word",
+          lambda sheet, fields: bool(_lines_starting(sheet, *_GAINS)),
+          lambda fields: fields.first_words(*_GAINS)),
 ]
 
 

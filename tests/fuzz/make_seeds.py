@@ -4,7 +4,8 @@
 Seeds for the tag reader are the real-world fixtures' tag ends and a few
 made tags; the structured targets (add_tag_item, album) get inputs in the
 layout their builders read: a byte, texts led by their length, chunks led by
-a two-byte count."""
+a two-byte count; the stream header's are headers as encoders lay them out
+and gains as taggers write them."""
 import hashlib
 import os
 import pathlib
@@ -62,8 +63,25 @@ def album_seeds():
     save("album", b"\x02\x01" + files[: len(files) // 3])
 
 
+def sv8_packet(key: bytes, data: bytes) -> bytes:
+    return key + bytes([2 + 1 + len(data)]) + data
+
+
+def stream_header_seeds():
+    # As mpcenc and mpcgain write it: stream header, RG, encoder info, audio.
+    save("stream_header", b"MPCK" + sv8_packet(b"SH", bytes.fromhex("735bdd4e0882d844001b1b"))
+         + sv8_packet(b"RG", bytes.fromhex("01499c544b4e115968"))
+         + sv8_packet(b"EI", bytes.fromhex("a0011e01")) + sv8_packet(b"AP", b"\xaa" * 20))
+    save("stream_header", b"MPCK" + sv8_packet(b"RG", bytes(9)))
+    save("stream_header", b"MP+\x07" + bytes(8) + struct.pack("<HhHh", 29490, -789, 12000, 150) + bytes(12))
+    save("stream_header", b"MP+\x17" + bytes(8) + struct.pack("<HhHh", 0, 0, 32768, -1) + bytes(12))
+    for value in (b"-7.89 dB", b"+1.5 dB", b"-4", b"0.991394"):
+        save("stream_header", value)
+
+
 if __name__ == "__main__":
     tag_reader_seeds()
     utf8_seeds()
     add_tag_item_seeds()
     album_seeds()
+    stream_header_seeds()

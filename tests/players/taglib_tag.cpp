@@ -10,9 +10,16 @@
 //   holds the ID3v1 block alone: the title and the artist go there, in
 //   Latin-1 and cut to 30 bytes.
 //
-//   usage: taglib_tag [--generic] FILE TITLE ARTIST   (texts in UTF-8)
+// - KEY=VALUE items after the artist go into the APE tag as further text
+//   items, as taggers write ReplayGain (REPLAYGAIN_TRACK_GAIN=-6.54 dB).
+//
+//   usage: taglib_tag [--generic] FILE TITLE ARTIST [KEY=VALUE...]
+//          (texts in UTF-8; items without --generic)
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <apetag.h>
 #include <fileref.h>
@@ -22,7 +29,9 @@
 
 namespace {
 
-bool tag_ape(const char* path, const TagLib::String& title, const TagLib::String& artist)
+using Items = std::vector<std::pair<TagLib::String, TagLib::String>>;
+
+bool tag_ape(const char* path, const TagLib::String& title, const TagLib::String& artist, const Items& items)
 {
     TagLib::MPC::File file(path);
     if (!file.isValid()) {
@@ -32,6 +41,8 @@ bool tag_ape(const char* path, const TagLib::String& title, const TagLib::String
     TagLib::APE::Tag* tag = file.APETag(true);
     tag->setTitle(title);
     tag->setArtist(artist);
+    for (const auto& [key, value] : items)
+        tag->addValue(key, value, true);
     return file.save();
 }
 
@@ -52,14 +63,22 @@ bool tag_generic(const char* path, const TagLib::String& title, const TagLib::St
 int main(int argc, char** argv)
 {
     const bool generic = argc == 5 && std::strcmp(argv[1], "--generic") == 0;
-    if (argc != 4 && !generic) {
-        std::fprintf(stderr, "usage: %s [--generic] FILE TITLE ARTIST\n", argv[0]);
+    Items items;
+    for (int i = 4; !generic && i < argc; ++i) {
+        const char* equals = std::strchr(argv[i], '=');
+        if (equals == nullptr)
+            break;
+        items.emplace_back(TagLib::String(std::string(argv[i], static_cast<size_t>(equals - argv[i])), TagLib::String::UTF8),
+                           TagLib::String(equals + 1, TagLib::String::UTF8));
+    }
+    if (argc < 4 || (!generic && argc != 4 + static_cast<int>(items.size()))) {
+        std::fprintf(stderr, "usage: %s [--generic] FILE TITLE ARTIST [KEY=VALUE...]\n", argv[0]);
         return 2;
     }
     char** args = argv + (generic ? 2 : 1);
     const TagLib::String title(args[1], TagLib::String::UTF8);
     const TagLib::String artist(args[2], TagLib::String::UTF8);
-    if (!(generic ? tag_generic : tag_ape)(args[0], title, artist)) {
+    if (!(generic ? tag_generic(args[0], title, artist) : tag_ape(args[0], title, artist, items))) {
         std::fprintf(stderr, "%s: cannot save\n", args[0]);
         return 1;
     }

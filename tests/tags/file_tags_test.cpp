@@ -152,3 +152,42 @@ TEST(FileTags, StartsFromAnEmptySet)
 }
 
 }  // namespace
+
+// A file's ReplayGain comes from its REPLAYGAIN_ items, and the stream's
+// header, at the file's start and outside the cached tail, is read only
+// when the tags hold none of them.
+TEST(FileTags, ReadsTheStreamsReplayGainOnlyWhereTheTagsHoldNone)
+{
+    // SV8: "MPCK", a stream header packet, then an RG packet (version 1;
+    // title gain -8.79 dB, title peak 0.500263; no album values).
+    const Bytes stream = fixture::join({fixture::bytes_of("MPCKSH\x05\x01\x02RG\x0c\x01\x49\x9c\x54\x4b"),
+                                        Bytes(4, 0), Bytes(10000, 0x55)});
+    const struct {
+        ItemList items;
+        ReplayGain expected;
+        bool header_read;
+    } cases[] = {
+        {{{"Title", "T"}}, {{"-8.79"}, {"0.500263"}, {}, {}}, true},
+        {{{"Title", "T"}, {"replaygain_album_gain", "-9.55 dB"}}, {{}, {}, {"-9.55"}, {}}, false},
+        {{{"REPLAYGAIN_TRACK_PEAK", "none"}}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items.front().first);
+        fixture::ApeTag tag;
+        for (const auto& [key, value] : c.items)
+            tag.items.push_back({key, value});
+        fixture::StoredFile file{fixture::join({stream, fixture::ape_tag(tag)})};
+        ByteSource source = file.source(4096);
+        TextArena texts;
+        TagSet tags(texts);
+        ASSERT_EQ(read_all_tags(source, fixture::no_8bit_set, tags), 0);
+        const size_t before = file.bytes_read;
+        ReplayGain gain;
+        read_replay_gain(source, tags, gain);
+        EXPECT_EQ(file.bytes_read > before, c.header_read);
+        EXPECT_STREQ(gain.track_gain.text, c.expected.track_gain.text);
+        EXPECT_STREQ(gain.track_peak.text, c.expected.track_peak.text);
+        EXPECT_STREQ(gain.album_gain.text, c.expected.album_gain.text);
+        EXPECT_STREQ(gain.album_peak.text, c.expected.album_peak.text);
+    }
+}
