@@ -1,7 +1,6 @@
 #include "tags/musepack_header.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -48,6 +47,27 @@ int parse_sv7(std::span<const uint8_t> bytes, ReplayGain& gain)
     return 0;
 }
 
+// 10 to the power `exponent` (|exponent| below 13, as a 16-bit peak
+// gives): whole powers by multiplication, the rest by the exponential's
+// series, to double precision. Not std::pow: it alone would tie the
+// program to libm, whose mapping costs address space that a run under a
+// tight limit lacks.
+double power_of_ten(double exponent)
+{
+    const bool negative = exponent < 0;
+    exponent = negative ? -exponent : exponent;
+    double whole = 1;
+    for (; exponent >= 1; exponent -= 1)
+        whole *= 10;
+    const double x = exponent * 2.302585092994045684;  // ln 10
+    double term = 1, sum = 1;
+    for (int n = 1; n < 30; ++n) {
+        term *= x / n;
+        sum += term;
+    }
+    return negative ? 1 / (whole * sum) : whole * sum;
+}
+
 // SV8's RG packet: a version (1), then the title's gain and peak and the
 // album's, as 16-bit big-endian numbers in 1/256 dB: a gain below the
 // reference loudness, a peak in dB over one 16-bit step.
@@ -61,7 +81,7 @@ int parse_rg_packet(std::span<const uint8_t> data, ReplayGain& gain)
         if (const int16_t level = signed16(big16(&data[1 + 4 * i])); level != 0)
             set_gain(kGainReference - level / 256.0, *gains[i]);
         if (const int16_t peak = signed16(big16(&data[3 + 4 * i])); peak != 0)
-            set_peak(std::pow(10.0, peak / (256.0 * 20.0)) / kFullScale, *peaks[i]);
+            set_peak(power_of_ten(peak / (256.0 * 20.0)) / kFullScale, *peaks[i]);
     }
     return 0;
 }

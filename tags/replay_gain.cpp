@@ -1,8 +1,7 @@
 #include "tags/replay_gain.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <cmath>  // std::isfinite, a built-in
+#include <cstdio>
 
 #include "text/ascii.hpp"
 
@@ -11,24 +10,25 @@ namespace {
 constexpr std::string_view kKeys[] = {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
                                       "REPLAYGAIN_ALBUM_PEAK"};
 
-// Fixed-point text of `value`, rounded as printf's "%.*f" rounds, in any
-// locale. A gain always has its sign, and a zero none but "+".
+// Fixed-point text of `value`, rounded as printf's "%.*f" rounds (ties to
+// even), in any locale. A gain always has its sign, and a zero none but
+// "+". Integer text only: the floating-point conversions of the C++
+// library would bring some 250 KB of tables into the program, and libm's
+// rounding a library of its own, and with them the address space that a
+// run under a tight limit lacks.
 int set_fixed(double value, double most, int decimals, bool sign, GainText& out)
 {
     out = GainText{};
     if (!std::isfinite(value) || value > most || value < (sign ? -most : 0.0))
         return -1;
-    char digits[sizeof out.text];
-    const auto written = std::to_chars(digits, digits + sizeof digits - 1, std::fabs(value), std::chars_format::fixed,
-                                       decimals);
-    if (written.ec != std::errc())
-        return -1;
-    *written.ptr = '\0';
-    const bool zero = std::strspn(digits, "0.") == std::strlen(digits);
-    char* at = out.text;
-    if (sign)
-        *at++ = value < 0 && !zero ? '-' : '+';
-    std::memcpy(at, digits, std::strlen(digits) + 1);
+    const unsigned long long unit = decimals == 2 ? 100 : 1000000;
+    // Rounded by hand, ties to even, so that nothing here needs libm.
+    const double exact = (value < 0 ? -value : value) * static_cast<double>(unit);
+    auto scaled = static_cast<unsigned long long>(exact);
+    const double rest = exact - static_cast<double>(scaled);
+    scaled += rest > 0.5 || (rest == 0.5 && scaled % 2 == 1) ? 1 : 0;
+    const char* prefix = !sign ? "" : value < 0 && scaled != 0 ? "-" : "+";
+    std::snprintf(out.text, sizeof out.text, "%s%llu.%0*llu", prefix, scaled / unit, decimals, scaled % unit);
     return 0;
 }
 
@@ -47,15 +47,34 @@ std::string_view trim_blanks(std::string_view text)
 }
 
 // The number that makes up `text` (after a unit, which the caller took
-// off), or -1.
+// off): an optional sign, digits, and a point with more digits; or -1.
+// Read by hand, for the reason set_fixed gives, and so in any locale.
 int read_number(std::string_view text, double& value)
 {
     text = trim_blanks(text);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
         text.remove_prefix(1);
-    const char* end = text.data() + text.size();
-    const auto read = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return read.ec == std::errc() && read.ptr == end ? 0 : -1;
+    value = 0;
+    double scale = 0;  // of the next digit after the point; 0 before it
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c == '.' && scale == 0) {
+            scale = 0.1;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            if (scale == 0) {
+                value = value * 10 + (c - '0');
+            } else {
+                value += (c - '0') * scale;
+                scale /= 10;
+            }
+        } else {
+            return -1;
+        }
+    }
+    value = negative ? -value : value;
+    return digits > 0 ? 0 : -1;
 }
 
 }  // namespace

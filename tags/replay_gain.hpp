@@ -15,7 +15,7 @@ constexpr double kMostGainDb = 64.0;
 constexpr double kMostPeak = 10.0;
 
 struct GainText {
-    char text[12] = {};  // NUL-terminated; "-64.00", "10.000000" at most
+    char text[24] = {};  // NUL-terminated; "-64.00", "10.000000" at most
 };
 
 struct ReplayGain {
