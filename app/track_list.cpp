@@ -118,6 +118,7 @@ int collect_tracks(TrackList& list, const Album& album)
         // is made without allocating.
         static_assert(std::is_nothrow_constructible_v<TrackEntry, TextArena&>);
         TrackEntry& track = list.entries.emplace_back(list.texts);
+        track.tags.keeps = list.keys;
         track.name = entry.name.data();
     }
     for (TrackEntry& track : list.entries) {

@@ -21,6 +21,7 @@ struct TrackEntry {
 
 struct TrackList {
     TextArena texts;
+    KeyFilter keys = nullptr;  // the keys each file's tags keep (app/tag_keys.hpp); null: all
     std::vector<TrackEntry> entries;  // room for every file is made at once
 };
 
