@@ -79,7 +79,8 @@ void say_out_of_memory(Node& node, Attempt& attempt)
 }
 
 // Waits until no other node is worked on, then holds the others back while
-// this one is tried alone, with all the memory and handles the run has.
+// this one is tried alone, with all the memory and handles the run has
+// (also where its limit on open files was lowered while it ran).
 void wait_to_be_alone(Walk& walk)
 {
     std::unique_lock<std::mutex> guard(walk.lock);
@@ -91,6 +92,7 @@ void wait_to_be_alone(Walk& walk)
     ++walk.busy;
     walk.alone = true;
     release_free_memory();
+    keep_what_the_limit_allows(walk);
 }
 
 // The node's children, and room for them among the pending; an attempt
@@ -219,6 +221,7 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
     if (walk.start.empty() || open_current_folder(start.folder) != 0)
         return -1;
     walk.pending.push_back(&start);
+    walk.top = &start;
     {
         Workers workers;
         {
@@ -226,7 +229,8 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
             // first would let go of every folder it finished with.
             const std::lock_guard<std::mutex> guard(walk.lock);
             start_workers(workers, jobs, [&walk] { work(walk); });
-            walk.most_kept = folders_to_keep(static_cast<unsigned>(std::max<size_t>(1, workers.threads.size())));
+            walk.threads = static_cast<unsigned>(std::max<size_t>(1, workers.threads.size()));
+            walk.most_kept = folders_to_keep(walk.threads);
         }
         // Where no thread could be started, the main one walks alone first.
         if (workers.threads.empty())

@@ -80,6 +80,23 @@ void let_go_if_done(Walk& walk, Node& node)
     }
 }
 
+void keep_what_the_limit_allows(Walk& walk)
+{
+    walk.most_kept = folders_to_keep(walk.threads);
+    std::vector<Node*> left{walk.top};
+    while (!left.empty() && walk.kept > walk.most_kept) {
+        Node& node = *left.back();
+        left.pop_back();
+        if (node.parent != nullptr && node.finished && node.users == 0 && node.folder.handle != -1) {
+            node.folder = Folder();
+            --walk.kept;
+        }
+        for (const std::unique_ptr<Node>& child : node.children)
+            if (child != nullptr)
+                left.push_back(child.get());
+    }
+}
+
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
 {
     Node& parent = *node.parent;

@@ -41,6 +41,8 @@ struct Node {
 struct Walk {
     std::string start{};  // the start's full path
     const Visitor& visitor;
+    Node* top = nullptr;  // the start's node
+    unsigned threads = 1;  // that work on nodes
     std::mutex lock{};
     std::condition_variable work_changed{};   // for the workers
     std::condition_variable output_changed{};  // for the printer
@@ -60,6 +62,13 @@ std::string relative_path(const Node& node);
 // Lets go of a finished folder that no child needs any more; the walk's
 // lock is held.
 void let_go_if_done(Walk& walk, Node& node);
+
+// Sizes the folders kept open for children by the limit on handles the
+// process has now, which may have been lowered since the walk began, and
+// lets go of those beyond it that no child is opening a folder through:
+// what is tried alone then has the handles the run has. The walk's lock
+// is held.
+void keep_what_the_limit_allows(Walk& walk);
 
 // Opens the node's folder through its parent's, which is opened again from
 // the nearest open folder above where it was let go of. `counted` is set

@@ -19,6 +19,7 @@ from fault_injection import run_delayed, run_injected
 from harness import populate, scratch, snapshot, track_file
 from test_recursive import (DONE, RECURSIVE, SHEET, assert_output,
                             expected_lines, wipe)
+from test_recursive_limits import DEEP
 from test_recursive_unreadable import LAYOUT, LISTING_FAILED, check_walk
 from traces import ordinal, traced
 
@@ -85,6 +86,35 @@ class AimedFaultTest(unittest.TestCase):
                 self.assertRegex(hit, pattern)
                 check_walk(self, result, d, albums, unread)
 
+    def test_no_handle_left_is_a_shortage(self):
+        # Each call of a walk and of an album's work that opens a file
+        # fails once for want of handles (the open-file limit of the
+        # process, or of the system): the folder's visit is tried again
+        # alone, and every album gets its sheet, as with handles to spare.
+        calls = [  # B/Inner's: its folder, its listing, a track, its sheet
+            (r'openat\(\d+<{D}/B>, "Inner", .*O_NOFOLLOW', "EMFILE"),
+            (r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY', "EMFILE"),
+            (r'openat\(\d+<{D}/B/Inner>, "1\.mpc"', "ENFILE"),
+            (r'openat\(\d+<{D}/B/Inner>, "\.", .*O_TMPFILE', "EMFILE"),
+        ]
+        for pattern, error in calls:
+            with self.subTest(pattern), scratch() as d:
+                populate(d, {**LAYOUT, **SPREAD})
+                pattern = pattern.format(D=re.escape(str(d)))
+                _, traced_calls = traced(d, self.ARGS, "openat")
+                first = min(i for i, (_, _, line) in enumerate(traced_calls)
+                            if re.search(pattern, line))
+                wipe(d)
+                populate(d, {**LAYOUT, **SPREAD})
+                result, hit = run_injected(
+                    self, d, self.ARGS, *aim(self, traced_calls, first),
+                    f"error={error}")
+                self.assertRegex(hit, pattern)
+                albums = ["A", "B", "B/Inner", "C"]
+                assert_output(self, result,
+                              expected_lines({a: DONE for a in albums}))
+                self.assertTrue(all((d / a / SHEET).exists() for a in albums))
+
     def test_one_line_for_a_folder_that_turns_unreadable(self):
         # Every opening in B/Inner fails from the walk's listing on (as
         # when its permissions change once the walk opened it): the one
@@ -109,6 +139,36 @@ class AimedFaultTest(unittest.TestCase):
             self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
             assert_output(self, result, expected_lines(
                 {"A": DONE, "B/Inner": [LISTING_FAILED]}))
+
+    def test_a_limit_on_open_files_lowered_while_the_walk_runs(self):
+        # Forty levels deep, the walk keeps each level's folder open for
+        # the subfolder it has yet to enter (z), as an ordinary limit on
+        # open files lets it. While level 30's folder a is opened, the
+        # limit is lowered to 16, below what the walk holds (as an
+        # administrator or a container's runtime may): that opening, and
+        # what follows, fail for want of handles. They are tried again
+        # alone, once the walk let go of the folders the new limit leaves
+        # no room for, never reported as folders that cannot be read.
+        with scratch() as d:
+            populate(d, DEEP)
+            start = r'openat\(\d+<{D}(/n){{30}}>, "a", .*O_NOFOLLOW'.format(
+                D=re.escape(str(d)))
+            _, calls = traced(d, self.ARGS, "openat")
+            aimed = next(i for i, (_, _, line) in enumerate(calls)
+                         if re.search(start, line))
+            wipe(d)
+            populate(d, DEEP)
+
+            def lower(_, pid):
+                resource.prlimit(pid, resource.RLIMIT_NOFILE, (16, 16))
+            result, hit = run_delayed(self, d, self.ARGS,
+                                      *aim(self, calls, aimed), lower,
+                                      like=start)
+            self.assertRegex(hit, start)
+            self.assertEqual(result.status, 0, result.lines)
+            self.assertEqual(len(result.lines), 81)
+            self.assertTrue(all(line.endswith(": Done.")
+                                for line in result.lines), result.lines)
 
     def test_a_folder_let_go_of_and_swapped(self):
         # Under 8 open files the walk keeps no folder open for its
