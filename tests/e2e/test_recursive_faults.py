@@ -42,6 +42,21 @@ def aim(test, calls, index):
     return name, number
 
 
+def first_call(test, d, layout, pattern):
+    """Makes `layout` in `d` and finds, in a traced run of a walk with one
+    worker, the first opening that `pattern` matches (`{D}` standing for
+    `d`): the pattern made, and the call's name and number (see aim). `d`
+    is left as `layout` makes it, for the run under test."""
+    populate(d, layout)
+    pattern = pattern.format(D=re.escape(str(d)))
+    _, calls = traced(d, AimedFaultTest.ARGS, "openat")
+    first = next(i for i, (_, _, line) in enumerate(calls)
+                 if re.search(pattern, line))
+    wipe(d)
+    populate(d, layout)
+    return pattern, aim(test, calls, first)
+
+
 class AimedFaultTest(unittest.TestCase):
     """Faults aimed at one call of a walk: with one worker, so that the call
     aimed at is the same in every run (see fault_injection.py)."""
@@ -99,16 +114,10 @@ class AimedFaultTest(unittest.TestCase):
         ]
         for pattern, error in calls:
             with self.subTest(pattern), scratch() as d:
-                populate(d, {**LAYOUT, **SPREAD})
-                pattern = pattern.format(D=re.escape(str(d)))
-                _, traced_calls = traced(d, self.ARGS, "openat")
-                first = min(i for i, (_, _, line) in enumerate(traced_calls)
-                            if re.search(pattern, line))
-                wipe(d)
-                populate(d, {**LAYOUT, **SPREAD})
-                result, hit = run_injected(
-                    self, d, self.ARGS, *aim(self, traced_calls, first),
-                    f"error={error}")
+                pattern, call = first_call(self, d, {**LAYOUT, **SPREAD},
+                                           pattern)
+                result, hit = run_injected(self, d, self.ARGS, *call,
+                                           f"error={error}")
                 self.assertRegex(hit, pattern)
                 albums = ["A", "B", "B/Inner", "C"]
                 assert_output(self, result,
@@ -124,18 +133,11 @@ class AimedFaultTest(unittest.TestCase):
         layout = {"A/1.mpc": track_file(title="a", track="1"),
                   "B/Inner/1.mpc": track_file(title="b", track="1"), **SPREAD}
         with scratch() as d:
-            populate(d, layout)
-            pattern = r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY'.format(
-                D=re.escape(str(d)))
-            _, calls = traced(d, self.ARGS, "openat")
-            search = next(i for i, (_, _, line) in enumerate(calls)
-                          if re.search(pattern, line))
-            wipe(d)
-            populate(d, layout)
-            name, number = aim(self, calls, search)
-            result, hit = run_injected(
-                self, d, self.ARGS, name, number, "error=EACCES",
-                onward=True)
+            _, call = first_call(
+                self, d, layout,
+                r'openat\(\d+<{D}/B/Inner>, "\.", .*O_DIRECTORY')
+            result, hit = run_injected(self, d, self.ARGS, *call,
+                                       "error=EACCES", onward=True)
             self.assertRegex(hit, re.escape(str(d / "B" / "Inner")))
             assert_output(self, result, expected_lines(
                 {"A": DONE, "B/Inner": [LISTING_FAILED]}))
@@ -150,19 +152,12 @@ class AimedFaultTest(unittest.TestCase):
         # alone, once the walk let go of the folders the new limit leaves
         # no room for, never reported as folders that cannot be read.
         with scratch() as d:
-            populate(d, DEEP)
-            start = r'openat\(\d+<{D}(/n){{30}}>, "a", .*O_NOFOLLOW'.format(
-                D=re.escape(str(d)))
-            _, calls = traced(d, self.ARGS, "openat")
-            aimed = next(i for i, (_, _, line) in enumerate(calls)
-                         if re.search(start, line))
-            wipe(d)
-            populate(d, DEEP)
+            start, call = first_call(
+                self, d, DEEP, r'openat\(\d+<{D}(/n){{30}}>, "a", .*O_NOFOLLOW')
 
             def lower(_, pid):
                 resource.prlimit(pid, resource.RLIMIT_NOFILE, (16, 16))
-            result, hit = run_delayed(self, d, self.ARGS,
-                                      *aim(self, calls, aimed), lower,
+            result, hit = run_delayed(self, d, self.ARGS, *call, lower,
                                       like=start)
             self.assertRegex(hit, start)
             self.assertEqual(result.status, 0, result.lines)
