@@ -175,8 +175,9 @@ void work_on(Walk& walk, Node& node)
 
 // A worker: takes directories, the latest found first, until none is left
 // and none is being worked on (which could find more). None is taken while
-// one waits to be tried alone.
-void work(Walk& walk)
+// one waits to be tried alone. The main thread, working alone, prints
+// what it can after each (`printing`, see print_in_order).
+void work(Walk& walk, Node** printing = nullptr)
 {
     std::unique_lock<std::mutex> guard(walk.lock);
     for (;;) {
@@ -191,6 +192,8 @@ void work(Walk& walk)
         ++walk.busy;
         guard.unlock();
         work_on(walk, *node);
+        if (printing != nullptr)
+            print_in_order(walk, *printing, false);
         guard.lock();
     }
 }
@@ -232,10 +235,11 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals)
             walk.threads = static_cast<unsigned>(std::max<size_t>(1, workers.threads.size()));
             walk.most_kept = folders_to_keep(walk.threads);
         }
-        // Where no thread could be started, the main one walks alone first.
+        // Where no thread was started, the main one walks alone.
+        Node* printing = &start;
         if (workers.threads.empty())
-            work(walk);
-        print_in_order(walk, start);
+            work(walk, &printing);
+        print_in_order(walk, printing, true);
     }
     totals = walk.totals;
     return 0;

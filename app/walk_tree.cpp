@@ -129,14 +129,14 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     return result;
 }
 
-// Prints every node's messages in the walk's order, each as soon as it is
-// said and all before it are printed.
-void print_in_order(Walk& walk, Node& start)
+void print_in_order(Walk& walk, Node*& node, bool wait)
 {
-    Node* node = &start;
     std::unique_lock<std::mutex> guard(walk.lock);
     while (node != nullptr) {
-        walk.output_changed.wait(guard, [&] { return node->printed < node->said.size() || node->finished; });
+        const auto ready = [&] { return node->printed < node->said.size() || node->finished; };
+        if (!wait && !ready())
+            return;
+        walk.output_changed.wait(guard, ready);
         // Printed in place, with no copy that memory could refuse; a
         // worker with a message to add waits meanwhile.
         print_text(std::string_view(node->said).substr(node->printed));

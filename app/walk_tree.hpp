@@ -77,6 +77,8 @@ void keep_what_the_limit_allows(Walk& walk);
 // or handles, and may work later.
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles);
 
-// Prints every node's messages in the walk's order, each as soon as it is
-// said and all before it are printed.
-void print_in_order(Walk& walk, Node& start);
+// Prints the nodes' messages in the walk's order from `node` on, each as
+// soon as it is said and all before it are printed, and moves `node` past
+// what is printed: with `wait`, until every node is (null); else as far as
+// the nodes' work is done.
+void print_in_order(Walk& walk, Node*& node, bool wait);

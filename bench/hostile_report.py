@@ -19,8 +19,8 @@ KINDS = {
                    "item, 29 bytes each"),
     "ordinary": ("Ordinary tag", "after `Track=1`, tiny items alone (11 bytes each): the same size as the "
                  "empty runs, for comparison"),
-    "many-values": ("Many values over 16 KiB", "APE 1.0 items of 8,200 bytes of Latin-1 each, which become "
-                    "16,400 bytes of UTF-8"),
+    "many-values": ("Many values over 16 KiB", "APE 1.0 items `Note`, a key no sheet reads, of 8,200 bytes of "
+                    "Latin-1 each, which would become 16,400 bytes of UTF-8"),
     "repeated-title": ("Repeated title", "APE 1.0 `Title` items of 8,200 bytes of Latin-1 each, of which only "
                        "the last counts"),
     "zero-value": ("Huge zero value", "a `Title` item whose value is all zero bytes, a hole in a sparse file "

@@ -24,9 +24,9 @@ from test_recursive_unreadable import LAYOUT, LISTING_FAILED, check_walk
 from traces import ordinal, traced
 
 # strace's `when=` counts a call's number in each thread alike: A holds
-# enough tracks that the worker's calls aimed at come after the last of
-# the same kind that the main thread makes (a sanitized build's makes some
-# fifteen openings as it starts).
+# enough tracks that the calls aimed at come after the last of the same
+# kind that any other thread makes (a sanitized build's make some fifteen
+# openings as it starts).
 SPREAD = {f"A/{n}.mpc": track_file(title="a", track=str(n))
           for n in range(2, 41)}
 
@@ -44,7 +44,7 @@ def aim(test, calls, index):
 
 def first_call(test, d, layout, pattern):
     """Makes `layout` in `d` and finds, in a traced run of a walk with one
-    worker, the first opening that `pattern` matches (`{D}` standing for
+    job, the first opening that `pattern` matches (`{D}` standing for
     `d`): the pattern made, and the call's name and number (see aim). `d`
     is left as `layout` makes it, for the run under test."""
     populate(d, layout)
@@ -58,7 +58,7 @@ def first_call(test, d, layout, pattern):
 
 
 class AimedFaultTest(unittest.TestCase):
-    """Faults aimed at one call of a walk: with one worker, so that the call
+    """Faults aimed at one call of a walk: with one job, so that the call
     aimed at is the same in every run (see fault_injection.py)."""
 
     ARGS = (RECURSIVE, SHEET, "--jobs=1")
@@ -212,14 +212,14 @@ class AimedFaultTest(unittest.TestCase):
     def test_a_folder_swapped_for_a_link(self):
         # Once the walk has listed A, A becomes a link to a folder outside
         # the tree, while strace holds back the call aimed at: the walk
-        # refuses to enter A and writes nothing there. With one worker the
+        # refuses to enter A and writes nothing there. With one job the
         # call is the opening of A; with a pool, the end of the start's
         # listing (the one worker listing it makes the same calls in every
         # run, and no other lists anything before A).
         layout = {"01.mpc": track_file(title="a", track="1"),
                   "A/1.mpc": track_file(title="b", track="1")}
         cases = [  # the call's start (all that shows while it is held), end
-            ("one worker", self.ARGS, "openat",
+            ("one job", self.ARGS, "openat",
              r'openat\(\d+<{D}>, "A", .*O_NOFOLLOW', ""),
             ("a pool", self.ARGS[:-1], "getdents64",
              r'getdents64\(\d+<{D}>, ', r"/\* 0 entries \*/"),
