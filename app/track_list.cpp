@@ -153,7 +153,7 @@ bool holds_musepack_stream(const Folder& folder, const char* name)
 {
     InputFile file;
     if (open_input_file(folder, name, file) != 0)
-        return false;
+        return last_failure() != Failure::other;
     ByteSource source;
     source.size = file.size;
     source.read_at = read_from_input;

@@ -124,6 +124,25 @@ class AimedFaultTest(unittest.TestCase):
                               expected_lines({a: DONE for a in albums}))
                 self.assertTrue(all((d / a / SHEET).exists() for a in albums))
 
+    def test_a_stream_under_the_sheets_name_without_a_handle(self):
+        # The sheet's name holds Musepack audio (by its first bytes), and
+        # the opening that would read them finds no handle left: the sheet
+        # must not replace it on that account. Tried again alone, the
+        # name is refused as a track file, and the audio stays.
+        audio = b"MPCK" + bytes(range(256))
+        layout = {"A/1.mpc": track_file(title="a", track="1"),
+                  f"A/{SHEET}": audio, **SPREAD}
+        with scratch() as d:
+            pattern, call = first_call(
+                self, d, layout,
+                rf'openat\(\d+<{{D}}/A>, "{re.escape(SHEET)}", O_RDONLY')
+            result, hit = run_injected(self, d, self.ARGS, *call,
+                                       "error=EMFILE")
+            self.assertRegex(hit, pattern)
+            assert_output(self, result, expected_lines(
+                {"A": [f"Not overwriting track file '{SHEET}'"]}))
+            self.assertEqual((d / "A" / SHEET).read_bytes(), audio)
+
     def test_one_line_for_a_folder_that_turns_unreadable(self):
         # Every opening in B/Inner fails from the walk's listing on (as
         # when its permissions change once the walk opened it): the one
