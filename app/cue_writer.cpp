@@ -13,6 +13,7 @@
 #include "app/messages.hpp"
 #include "app/sheet_lines.hpp"
 #include "app/sheet_name.hpp"
+#include "app/tag_keys.hpp"
 #include "app/track_list.hpp"
 #include "app/track_order.hpp"
 #include "platform/platform.hpp"
@@ -225,6 +226,7 @@ int write_sheet(const Album& album, const SheetName& sheet_name, const SheetOpti
     if (sheet_name.pattern == nullptr && begin(album, name.c_str(), sheet) != 0)
         return -1;
     TrackList list;
+    list.keys = keys_read(options.extended || sheet_name.pattern != nullptr);
     if (collect_tracks(list, album, options.extended) != 0)
         return -1;
     std::string text;

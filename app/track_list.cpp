@@ -120,6 +120,7 @@ int collect_tracks(TrackList& list, const Album& album, bool gain)
         // is made without allocating.
         static_assert(std::is_nothrow_constructible_v<TrackEntry, TextArena&>);
         TrackEntry& track = list.entries.emplace_back(list.texts);
+        track.tags.keeps = list.keys;
         track.name = entry.name.data();
     }
     for (TrackEntry& track : list.entries) {
@@ -154,7 +155,7 @@ bool holds_musepack_stream(const Folder& folder, const char* name)
 {
     InputFile file;
     if (open_input_file(folder, name, file) != 0)
-        return false;
+        return last_failure() != Failure::other;
     ByteSource source;
     source.size = file.size;
     source.read_at = read_from_input;

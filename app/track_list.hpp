@@ -23,6 +23,7 @@ struct TrackEntry {
 
 struct TrackList {
     TextArena texts;
+    KeyFilter keys = nullptr;  // the keys each file's tags keep (app/tag_keys.hpp); null: all
     std::vector<TrackEntry> entries;  // room for every file is made at once
 };
 
@@ -43,7 +44,8 @@ bool holds_track_files(const Listing& listing);
 bool has_track_extension(std::string_view name);
 
 // Whether the file `name` in `folder` begins a Musepack stream, whatever
-// its name (tags/musepack_stream.hpp); false where it cannot be read.
+// its name (tags/musepack_stream.hpp); false where it cannot be read, but
+// for want of memory or handles: then it may be one (a walk tries again).
 bool holds_musepack_stream(const Folder& folder, const char* name);
 
 // The name a FILE line gives the entry: its full path in `folder` when

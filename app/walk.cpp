@@ -79,7 +79,8 @@ void say_out_of_memory(Node& node, Attempt& attempt)
 }
 
 // Waits until no other node is worked on, then holds the others back while
-// this one is tried alone, with all the memory and handles the run has.
+// this one is tried alone, with all the memory and handles the run has
+// (also where its limit on open files was lowered while it ran).
 void wait_to_be_alone(Walk& walk)
 {
     std::unique_lock<std::mutex> guard(walk.lock);
@@ -91,6 +92,7 @@ void wait_to_be_alone(Walk& walk)
     ++walk.busy;
     walk.alone = true;
     release_free_memory();
+    keep_what_the_limit_allows(walk);
 }
 
 // The node's children, and room for them among the pending; an attempt
@@ -177,8 +179,9 @@ void work_on(Walk& walk, Node& node)
 
 // A worker: takes directories, the latest found first, until none is left
 // and none is being worked on (which could find more). None is taken while
-// one waits to be tried alone.
-void work(Walk& walk)
+// one waits to be tried alone. The main thread, working alone, prints
+// what it can after each (`printing`, see print_in_order).
+void work(Walk& walk, Node** printing = nullptr)
 {
     std::unique_lock<std::mutex> guard(walk.lock);
     for (;;) {
@@ -193,6 +196,8 @@ void work(Walk& walk)
         ++walk.busy;
         guard.unlock();
         work_on(walk, *node);
+        if (printing != nullptr)
+            print_in_order(walk, *printing, false);
         guard.lock();
     }
 }
@@ -217,12 +222,13 @@ std::string full_path(const FolderVisit& visit)
 
 int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, const Watcher& watcher)
 {
-    Walk walk{.visitor = visitor};
+    Walk walk{.visitor = visitor, .watcher = watcher ? &watcher : nullptr};
     Node start;
     walk.start = current_directory();
     if (walk.start.empty() || open_current_folder(start.folder) != 0)
         return -1;
     walk.pending.push_back(&start);
+    walk.top = &start;
     {
         Workers workers;
         {
@@ -230,12 +236,14 @@ int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, cons
             // first would let go of every folder it finished with.
             const std::lock_guard<std::mutex> guard(walk.lock);
             start_workers(workers, jobs, [&walk] { work(walk); });
-            walk.most_kept = folders_to_keep(static_cast<unsigned>(std::max<size_t>(1, workers.threads.size())));
+            walk.threads = static_cast<unsigned>(std::max<size_t>(1, workers.threads.size()));
+            walk.most_kept = folders_to_keep(walk.threads);
         }
-        // Where no thread could be started, the main one walks alone first.
+        // Where no thread was started, the main one walks alone.
+        Node* printing = &start;
         if (workers.threads.empty())
-            work(walk);
-        print_in_order(walk, start, watcher);
+            work(walk, &printing);
+        print_in_order(walk, printing, true);
     }
     totals = walk.totals;
     return 0;

@@ -81,6 +81,23 @@ void let_go_if_done(Walk& walk, Node& node)
     }
 }
 
+void keep_what_the_limit_allows(Walk& walk)
+{
+    walk.most_kept = folders_to_keep(walk.threads);
+    std::vector<Node*> left{walk.top};
+    while (!left.empty() && walk.kept > walk.most_kept) {
+        Node& node = *left.back();
+        left.pop_back();
+        if (node.parent != nullptr && node.finished && node.users == 0 && node.folder.handle != -1) {
+            node.folder = Folder();
+            --walk.kept;
+        }
+        for (const std::unique_ptr<Node>& child : node.children)
+            if (child != nullptr)
+                left.push_back(child.get());
+    }
+}
+
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
 {
     Node& parent = *node.parent;
@@ -113,29 +130,31 @@ int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles)
     return result;
 }
 
-void print_in_order(Walk& walk, Node& start, const Watcher& watcher)
+void print_in_order(Walk& walk, Node*& node, bool wait)
 {
     // Often enough for a line that looks alive, rarely enough to cost
     // nothing beside the work.
     constexpr auto kWatchEvery = std::chrono::milliseconds(100);
-    Node* node = &start;
+    const Watcher* watcher = walk.watcher;
     std::unique_lock<std::mutex> guard(walk.lock);
     while (node != nullptr) {
         while (!node->finished) {
-            if (!watcher) {
+            if (watcher != nullptr)
+                (*watcher)(walk.totals);
+            if (!wait)
+                return;
+            if (watcher != nullptr)
+                walk.output_changed.wait_for(guard, kWatchEvery);
+            else
                 walk.output_changed.wait(guard);
-                continue;
-            }
-            walk.output_changed.wait_for(guard, kWatchEvery);
-            watcher(walk.totals);
         }
         // Printed in place, with no copy that memory could refuse; a
         // worker with a message to add waits meanwhile.
         print_text(node->said);
         if (node->unsaid)
             print_unsaid(*node);
-        if (watcher)
-            watcher(walk.totals);
+        if (watcher != nullptr)
+            (*watcher)(walk.totals);
         node = node->next_child < node->children.size() ? node->children[node->next_child++].get() : next_after(node);
     }
 }

@@ -40,6 +40,9 @@ struct Node {
 struct Walk {
     std::string start{};  // the start's full path
     const Visitor& visitor;
+    const Watcher* watcher = nullptr;  // shown the totals by the printer, if any
+    Node* top = nullptr;  // the start's node
+    unsigned threads = 1;  // that work on nodes
     std::mutex lock{};
     std::condition_variable work_changed{};   // for the workers
     std::condition_variable output_changed{};  // for the printer
@@ -60,6 +63,13 @@ std::string relative_path(const Node& node);
 // lock is held.
 void let_go_if_done(Walk& walk, Node& node);
 
+// Sizes the folders kept open for children by the limit on handles the
+// process has now, which may have been lowered since the walk began, and
+// lets go of those beyond it that no child is opening a folder through:
+// what is tried alone then has the handles the run has. The walk's lock
+// is held.
+void keep_what_the_limit_allows(Walk& walk);
+
 // Opens the node's folder through its parent's, which is opened again from
 // the nearest open folder above where it was let go of. `counted` is set
 // once the parent no longer waits for this child (the open worked, or
@@ -67,6 +77,8 @@ void let_go_if_done(Walk& walk, Node& node);
 // or handles, and may work later.
 int open_node(Walk& walk, Node& node, bool& counted, bool& short_of_handles);
 
-// Prints every node's messages in the walk's order, each as soon as it is
-// said and all before it are printed; shows `watcher`, if any, the totals.
-void print_in_order(Walk& walk, Node& start, const Watcher& watcher);
+// Prints the nodes' messages in the walk's order from `node` on, each as
+// soon as it is said and all before it are printed, and moves `node` past
+// what is printed: with `wait`, until every node is (null); else as far as
+// the nodes' work is done. Shows the walk's watcher, if any, the totals.
+void print_in_order(Walk& walk, Node*& node, bool wait);

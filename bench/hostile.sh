@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times velumir on tags made to be slow or hungry to read (bench/make_hostile.py:
 # runs of empty items, an ordinary tag of the same size, many values over
-# 16 KiB, a huge value of zero bytes in a sparse file, a large Latin-1 value),
+# 16 KiB of a key no sheet reads, a title repeated in many items, a huge value of zero bytes in a sparse file, a large Latin-1 value),
 # each at two sizes, with /usr/bin/time -v for wall time and peak RSS. The
 # figures, with the growth from one size to the next, go into the section
 # "Hostile inputs" at the end of docs/performance.md (the rest of the page is
@@ -39,6 +39,7 @@ inputs=(
     "empty-runs 16" "empty-runs 32"
     "ordinary 16" "ordinary 32"
     "many-values 131072" "many-values 262144"
+    "repeated-title 16000" "repeated-title 32000"
     "zero-value 1073741824" "zero-value 2147483647"
     "latin1-value 128" "latin1-value 256"
 )

@@ -19,8 +19,10 @@ KINDS = {
                    "item, 29 bytes each"),
     "ordinary": ("Ordinary tag", "after `Track=1`, tiny items alone (11 bytes each): the same size as the "
                  "empty runs, for comparison"),
-    "many-values": ("Many values over 16 KiB", "APE 1.0 items of 8,200 bytes of Latin-1 each, which become "
-                    "16,400 bytes of UTF-8"),
+    "many-values": ("Many values over 16 KiB", "APE 1.0 items `Note`, a key no sheet reads, of 8,200 bytes of "
+                    "Latin-1 each, which would become 16,400 bytes of UTF-8"),
+    "repeated-title": ("Repeated title", "APE 1.0 `Title` items of 8,200 bytes of Latin-1 each, of which only "
+                       "the last counts"),
     "zero-value": ("Huge zero value", "a `Title` item whose value is all zero bytes, a hole in a sparse file "
                    "of a few KiB on disk: only its text before the first NUL (none) is kept"),
     "latin1-value": ("Large Latin-1 value", "an APE 1.0 `Title` of Latin-1 `é`, which becomes twice its size "
@@ -31,7 +33,7 @@ KINDS = {
 def size_label(kind, size):
     if kind in ("empty-runs", "ordinary"):
         return f"{size} MiB tag"
-    if kind == "many-values":
+    if kind in ("many-values", "repeated-title"):
         return f"{size:,} values"
     if kind == "latin1-value":
         return f"{size} MiB"
@@ -121,7 +123,8 @@ def report(results, albums, docs, inputs):
         "What keeps each in bounds: a run of empty items is looked for in the bytes already held before "
         "more is fetched; the arena's list of chunks grows by doubling (the chunks, one for each value over "
         "16 KiB, hold the kept text itself, so what time remains is mostly the kernel's for those pages); "
-        "a value is read only up to its first NUL, in steps of 1 MiB. A large value's peak is its text "
+        "a value is read only where the sheet can use it (the items of a key no sheet reads, such as `Note`, and "
+        "every item of a key but its last are passed over unread), and only up to its first NUL, in steps of 1 MiB. A large value's peak is its text "
         "before that NUL, that text converted to UTF-8 (taken over by the arena, not copied), and the "
         "sheet's line that holds it.", "",
         "| | |", "|---|---|",

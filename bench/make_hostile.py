@@ -11,6 +11,8 @@ an APE tag that ends the file, its first item "Track=1". KIND and SIZE:
   ordinary      SIZE MiB of tag: after Track=1, tiny items alone
   many-values   SIZE APE 1.0 items "Note", each 8,200 bytes of Latin-1 that
                 become 16,400 bytes of UTF-8
+  repeated-title SIZE APE 1.0 items "Title", each 8,200 bytes of Latin-1:
+                only the last one counts
   zero-value    a "Title" item whose value is SIZE zero bytes, left as a
                 hole: the file takes a few KiB on disk
   latin1-value  a "Title" item of SIZE MiB of Latin-1 (APE 1.0), which
@@ -80,9 +82,9 @@ def write(kind, out, size):
     elif kind == "ordinary":
         tag = TagWriter(out, 2000)
         fill(tag, TINY_ITEM, 1, size)
-    elif kind == "many-values":
+    elif kind in ("many-values", "repeated-title"):
         tag = TagWriter(out, 1000)
-        one = item(b"Note", LATIN1_VALUE)
+        one = item(b"Note" if kind == "many-values" else b"Title", LATIN1_VALUE)
         for done in range(0, size, 1024):
             n = min(1024, size - done)
             tag.add(one * n, n)

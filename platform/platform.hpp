@@ -376,6 +376,7 @@ struct Workers {
 
 // Starts `count` (at most kMostWorkers) threads, each running `work`, or
 // fewer where the limits the process has (set_up_worker_limits) leave room
-// for fewer. Returns -1 when not all could be started: those that were are
+// for fewer; none where that is one: the caller's own thread is then the
+// pool. Returns -1 when not all could be started: those that were are
 // waited for.
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work);

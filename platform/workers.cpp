@@ -15,6 +15,11 @@ Workers::~Workers()
 int start_workers(Workers& workers, unsigned count, const std::function<void()>& work)
 {
     count = workers_the_system_allows(count);
+    // A pool of one is the caller's own thread, whose stack the work of a
+    // run inside one album has too: a worker's would cost address space
+    // beside it (a memory limit counts its whole stack).
+    if (count <= 1)
+        return 0;
     StopMask previous;
     prepare_worker_start(true, previous);
     int result = 0;

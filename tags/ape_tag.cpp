@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tags/ape_footer.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -65,34 +66,78 @@ int read_value(ByteSource& file, uint64_t offset, uint32_t size, std::vector<uin
     return 0;
 }
 
-// Reads the item at `position` and moves past it.
-Step read_item(ByteSource& file, uint64_t items_end, uint64_t& position, EightBitDecoder system_8bit, TagSet& tags)
+// A text item's key and where its value lies.
+struct TextItem {
+    std::string key;
+    uint64_t offset = 0;
+    uint32_t size = 0;  // 0: the item holds no text to read
+};
+
+// Finds the item at `position` and moves past it; `item` receives it
+// where it holds text.
+Step find_item(ByteSource& file, uint64_t items_end, uint64_t& position, TextItem& item)
 {
     std::span<const uint8_t> header;
+    item.size = 0;
     if (items_end - position < kItemHeaderSize)
         return Step::stop;
     if (source_bytes(file, position, kItemHeaderSize, header) != 0)
         return Step::fail;
     const uint32_t value_size = get_le32(header.data());
     const uint32_t flags = get_le32(header.data() + 4);
-    std::string key;
-    if (const Step step = read_key(file, position + kItemHeaderSize, items_end, key); step != Step::next)
+    if (const Step step = read_key(file, position + kItemHeaderSize, items_end, item.key); step != Step::next)
         return step;
-    const uint64_t value_offset = position + kItemHeaderSize + key.size() + 1;
-    if (value_size > items_end - value_offset)
+    item.offset = position + kItemHeaderSize + item.key.size() + 1;
+    if (value_size > items_end - item.offset)
         return Step::stop;
-    position = value_offset + value_size;
-    if (key.empty() && value_size == 0 && flags == 0)
+    position = item.offset + value_size;
+    if (item.key.empty() && value_size == 0 && flags == 0)
         return Step::empty;
     // A size beyond the signed 32-bit count is no text anyone could add.
-    if (key.empty() || value_size == 0 || (flags & 2u) != 0 || value_size > INT32_MAX)
-        return Step::next;
+    if (!item.key.empty() && value_size != 0 && (flags & 2u) == 0 && value_size <= INT32_MAX)
+        item.size = value_size;
+    return Step::next;
+}
+
+Step add_item(ByteSource& file, const TextItem& item, EightBitDecoder system_8bit, TagSet& tags)
+{
     std::vector<uint8_t> kept;
     std::span<const uint8_t> value;
-    if (read_value(file, value_offset, value_size, kept, value) != 0)
+    if (read_value(file, item.offset, item.size, kept, value) != 0)
         return Step::fail;
-    const int result = add_tag_item(tags, key.c_str(), value.data(), static_cast<int32_t>(value.size()), system_8bit);
+    const int result = add_tag_item(tags, item.key.c_str(), value.data(), static_cast<int32_t>(value.size()), system_8bit);
     return result == 0 ? Step::next : Step::fail;
+}
+
+// A set that keeps every item reads each as it comes. One with a filter
+// reads none on the way: it notes the last item of each key it keeps
+// (`latest`, as many as it keeps keys), and reads those once the walk is
+// done, so that no value of a key it passes over, nor one that a later
+// item replaces, is ever read.
+Step take_item(ByteSource& file, TextItem& item, EightBitDecoder system_8bit, TagSet& tags,
+               std::vector<TextItem>& latest)
+{
+    if (item.size == 0 || !takes_key(tags, item.key))
+        return Step::next;
+    if (tags.keeps == nullptr)
+        return add_item(file, item, system_8bit, tags);
+    auto same = std::find_if(latest.begin(), latest.end(),
+                             [&](const TextItem& noted) { return equal_ignoring_ascii_case(noted.key, item.key); });
+    if (same == latest.end())
+        latest.push_back(std::move(item));
+    else
+        *same = std::move(item);
+    return Step::next;
+}
+
+// The items `latest` noted, read in the tag's order.
+int add_latest(ByteSource& file, std::vector<TextItem>& latest, EightBitDecoder system_8bit, TagSet& tags)
+{
+    std::sort(latest.begin(), latest.end(), [](const TextItem& a, const TextItem& b) { return a.offset < b.offset; });
+    for (const TextItem& item : latest)
+        if (add_item(file, item, system_8bit, tags) != Step::next)
+            return -1;
+    return 0;
 }
 
 // An empty item is nine zero bytes: no value size, no flags, an empty key.
@@ -145,15 +190,19 @@ int read_ape_tag(ByteSource& file, uint64_t end, EightBitDecoder system_8bit, Ta
     // The items end where the footer begins.
     const uint64_t items_end = end - kApeFooterSize;
     uint64_t position = end - footer.tag_size;
+    std::vector<TextItem> latest;
+    TextItem item;
     for (uint32_t left = footer.item_count; left > 0 && position < items_end;) {
-        Step step = read_item(file, items_end, position, system_8bit, tags);
+        Step step = find_item(file, items_end, position, item);
         --left;
-        if (step == Step::empty)
+        if (step == Step::next)
+            step = take_item(file, item, system_8bit, tags, latest);
+        else if (step == Step::empty)
             step = skip_empty_items(file, items_end, position, left);
         if (step == Step::fail)
             return -1;
         if (step == Step::stop)
             break;
     }
-    return 0;
+    return add_latest(file, latest, system_8bit, tags);
 }

@@ -13,7 +13,9 @@
 // APE 1.0 values are 8-bit text that names no character set. Items with an
 // empty key or value are passed over; no flag other than bit 1 is looked at.
 // A value keeps only its text before its first NUL, and is read no further
-// than that NUL.
+// than that NUL. Into a set with a filter (tags/tag_set.hpp) only the last
+// item of each key it keeps is read: the values of the others are passed
+// over unread, as binary items are.
 //
 // The tag ends a file, or comes right before an ID3v1 block that ends it
 // (file_tags.hpp decides where to look). Quirks of real tags: the item count

@@ -18,7 +18,7 @@ int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags)
     }
     if (result != 0)
         return -1;
-    return tags.items.empty() ? -1 : 0;
+    return tags.items.empty() && tags.passed_over == 0 ? -1 : 0;
 }
 
 void read_replay_gain(ByteSource& file, const TagSet& tags, ReplayGain& gain)

@@ -19,7 +19,8 @@
 
 // Empties `tags` (as free_tag_set does) and reads the file's tags,
 // `system_8bit` reading the system's own 8-bit set. Returns -1
-// when a tag is damaged or no tag gives any item; throws std::bad_alloc when
+// when a tag is damaged or no tag gives any item (one passed over by the
+// set's filter counts); throws std::bad_alloc when
 // memory runs out, which says nothing of the tags. Items already added stay
 // for the caller to release.
 int read_all_tags(ByteSource& file, EightBitDecoder system_8bit, TagSet& tags);

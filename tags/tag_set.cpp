@@ -50,13 +50,31 @@ const char** shortcut_for(TagSet& tags, std::string_view key)
     return nullptr;
 }
 
+// The item of a set with a filter whose key is `key` (one at most), or
+// null.
+TagItem* item_of_key(TagSet& tags, std::string_view key)
+{
+    for (TagItem& item : tags.items)
+        if (equal_ignoring_ascii_case(item.key, key))
+            return &item;
+    return nullptr;
+}
+
 }  // namespace
+
+bool takes_key(TagSet& tags, std::string_view key)
+{
+    if (tags.keeps == nullptr || tags.keeps(key))
+        return true;
+    ++tags.passed_over;
+    return false;
+}
 
 int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t length, EightBitDecoder system_8bit)
 {
     if (length == 0)
         length = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(value)));
-    if (length < 1)
+    if (length < 1 || !takes_key(tags, key))
         return 0;
     TextArena& texts = *tags.items.get_allocator().arena;
     const std::string_view key_text(key);
@@ -71,13 +89,17 @@ int add_tag_item(TagSet& tags, const char* key, const uint8_t* value, int32_t le
         item.value = texts.keep(std::move(decoded));
     }
     item.key = texts.copy(key_text);
-    // Files carry a handful of items; growing one slot at a time would
-    // leave a trail of outgrown arrays in the arena.
-    if (tags.items.capacity() == 0)
-        tags.items.reserve(kTypicalItemCount);
-    tags.items.push_back(item);
+    if (TagItem* same = tags.keeps != nullptr ? item_of_key(tags, key_text) : nullptr) {
+        *same = item;
+    } else {
+        // Files carry a handful of items; growing one slot at a time would
+        // leave a trail of outgrown arrays in the arena.
+        if (tags.items.capacity() == 0)
+            tags.items.reserve(kTypicalItemCount);
+        tags.items.push_back(item);
+    }
     if (const char** shortcut = shortcut_for(tags, key_text))
-        *shortcut = tags.items.back().value;
+        *shortcut = item.value;
     return 0;
 }
 
@@ -91,5 +113,5 @@ const char* find_tag_value(const TagSet& tags, std::string_view key)
 
 void free_tag_set(TagSet& tags)
 {
-    tags = TagSet(*tags.items.get_allocator().arena);
+    tags = TagSet(*tags.items.get_allocator().arena, tags.keeps);
 }

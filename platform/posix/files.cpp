@@ -33,8 +33,12 @@ int open_input_file(const Folder& folder, const char* name, InputFile& file)
         return -1;
     file.handle = fd;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(fd, &status) != 0)
         return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;  // a failure for what it is, never a shortage
+        return -1;
+    }
     file.size = static_cast<uint64_t>(status.st_size);
     file.id = id_of(status);
     return 0;

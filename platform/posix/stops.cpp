@@ -50,7 +50,11 @@ struct Slot {
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 Slot g_slots[kMostWorkers + 1];
-constexpr size_t kWorkerStack = 1024 * 1024;
+// An album's work (its scan, its sheet and the commit, with every option
+// and in 8-bit locales) ran on workers with stacks of 24 KiB, measured by
+// giving the pool that; a quarter of a MiB leaves ten times as much, also
+// for a sanitized build's larger frames.
+constexpr size_t kWorkerStack = 256 * 1024;
 // Blocks from this size up are mapped on their own, and unmapped when
 // freed, under a memory limit: else the allocator raises the size as big
 // blocks are freed, and serves the next from a heap that gives no address
@@ -185,16 +189,17 @@ constexpr rlim_t kKept = 32;
 
 namespace {
 
-// Address space, which a memory limit (ulimit -v) counts: the stacks of
-// the workers take at most an eighth of it, so that an album that ran out
-// of memory in a busy pool finds room when it is tried alone. Where not
-// even one fits, none is started: the main thread walks alone, with the
-// room a run inside one album has.
+// Address space, which a memory limit (ulimit -v) counts, the whole of
+// each stack: the workers' stacks take at most a 64th of it, so that an
+// album that ran out of memory in a busy pool finds nearly all of it when
+// it is tried alone (the idle workers' stacks stay). Where that leaves
+// room for one at most (below 32 MiB), none is started: the main thread
+// walks alone, with the room a run inside one album has.
 unsigned workers_in_address_space(unsigned wanted)
 {
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 8 / kWorkerStack);
+        wanted = std::min<rlim_t>(wanted, limit.rlim_cur / 64 / kWorkerStack);
     return wanted;
 }
 
@@ -215,9 +220,9 @@ void set_up_worker_limits(unsigned workers)
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 #ifdef __GLIBC__
-    // Address space, which a memory limit (ulimit -v) counts: a worker's
-    // deepest call needs some 100 KiB of stack, not the 8 MiB of the stack
-    // limit, and the allocator's arenas reserve 64 MiB each, one per busy
+    // Address space, which a memory limit (ulimit -v) counts: a worker
+    // needs far less stack than the 8 MiB of the stack limit (see
+    // kWorkerStack), and the allocator's arenas reserve 64 MiB each, one per busy
     // thread up to eight per processor. Two arenas cost some 6% on the
     // local 10,000-album library (1.92 s against 1.81 s with eight), and
     // with them a run under `ulimit -v 200000` writes what one with

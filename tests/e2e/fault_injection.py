@@ -8,9 +8,9 @@ run under test then has strace act on exactly that call (`when=N`), and its
 trace is checked to show that the action hit the call it was aimed at.
 
 Ordinals are counted per thread, as strace counts them (traces.py). A walk
-over a library is aimed at with `--jobs=1`: one worker makes the calls of
-every album in the walk's order, so that its ordinals repeat from run to
-run, while the main thread only starts it and prints.
+over a library is aimed at with `--jobs=1`: the main thread, which a pool
+of one is, makes the calls of every album in the walk's order, so that its
+ordinals repeat from run to run.
 
 A signal that strace sends lands on the thread making the call, and the
 workers of a walk keep every stop signal blocked (the main thread handles

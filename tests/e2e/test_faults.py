@@ -238,17 +238,20 @@ class MemoryTest(unittest.TestCase):
                 write_sparse(d / "x.mpc", *parts)
                 self.check(d, title_read)
 
-    def test_more_items_than_memory_holds(self):
-        # 40 MiB of one-letter items: a few million, each kept with its
-        # key and value.
+    def test_more_items_than_memory_would_hold(self):
+        # 40 MiB of one-letter items: a few million, more than the limit
+        # holds if each were kept with its key and value. A key no sheet
+        # reads is passed over, and of a key repeated only the last item
+        # is read: the sheet is written.
         require_address_limit()
-        item = ape_item("a", "b")
-        count = 40 * MiB // len(item)
-        body = ape_item("Track", "1") + item * count
-        with scratch() as d:
-            populate(d, {"x.mpc": FILLER + body
-                         + footer(len(body) + 32, count + 1)})
-            self.check(d, False)
+        for key, title in (("a", None), ("Title", "b")):
+            item = ape_item(key, "b")
+            count = 40 * MiB // len(item)
+            body = ape_item("Track", "1") + item * count
+            with self.subTest(key), scratch() as d:
+                populate(d, {"x.mpc": FILLER + body
+                             + footer(len(body) + 32, count + 1)})
+                self.check(d, title)
 
     def check(self, d, title):
         """Under the limit the run fails cleanly, out of memory, which is

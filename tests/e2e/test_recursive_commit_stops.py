@@ -4,11 +4,11 @@ their new sheets, the ones after it their old ones, it has the old or the
 new one as far as its commit had come, and no temporary file stands but
 what test_stops allows a kill to leave.
 
-The workers of a walk leave every stop signal to the main thread, which
-removes the temporary files of all of them: so the stop comes as a signal
-to the process while strace holds back the worker's next call
-(fault_injection.run_delayed). One worker, so that its calls are the same in every
-run; what must be on disk then follows from the trace of a whole walk. On
+With one job the main thread works on the albums itself, and takes the
+stop itself: it comes as a signal to the process while strace holds back
+the thread's next call (fault_injection.run_delayed), so that its calls are
+the same in every run; what must be on disk then follows from the trace of
+a whole walk. On
 the file systems that take files without a name and on those that refuse
 them; on the latter every signal that ends a run and can be caught comes
 once as the sheet is written.
@@ -22,7 +22,8 @@ import harness
 from fault_conditions import no_core_dumps, require_strace, skip_unless_posix
 from fault_injection import run_delayed
 from harness import STDOUT_EOL, scratch
-from test_commit_stops import CAUGHT_SIGNALS, HOLD, STEP_SIGNALS, same_call
+from test_commit_stops import (CAUGHT_SIGNALS, STEP_SIGNALS, same_call,
+                               takes_effect)
 from test_recursive_stops import (ALBUMS, ARGS, SHEET, StopChecks, library,
                                   reset)
 from test_stops import TEMPORARY
@@ -40,18 +41,13 @@ def setUpModule():
 
 
 def last_call_made(calls, start, signal_number):
-    """The index of the last of a thread's `calls` that it makes when a
+    """The index of the last of the thread's `calls` that it makes when a
     signal comes while its call `start` is held back before it is made:
-    none after SIGKILL; after a caught signal, those up to the end of the
-    stretch that holds stops back (between HOLD's block and set mask)."""
-    held = False
-    for index, (_, _, line) in enumerate(calls):
-        if index >= start and (signal_number == signal.SIGKILL or not held):
-            return index - 1
-        match = HOLD.search(line)
-        if match:
-            held = match[1] == "BLOCK"
-    raise AssertionError("stops are still held when the run ends")
+    none after SIGKILL, which ends it there; a caught signal lands as that
+    call returns, or once stops are no longer held (takes_effect)."""
+    if signal_number == signal.SIGKILL:
+        return start - 1
+    return takes_effect(calls, start, signal_number)
 
 
 class CommitStopTest(StopChecks):
@@ -84,7 +80,7 @@ class CommitStopTest(StopChecks):
                                  signal_number)
 
     def album_calls(self, calls, folder):
-        """The calls of the worker that handles `folder`, and the range of
+        """The calls of the thread that handles `folder`, and the range of
         them from its opening `folder` (by its name, from its parent) to its
         opening the next folder."""
         opens = re.compile(r'^\d+\s+openat\(\d+<[^>]*>, "([^"]*)", '
@@ -100,7 +96,7 @@ class CommitStopTest(StopChecks):
         return mine, first, last
 
     def stop_at(self, d, expected, new, calls, steps, start, signal_number):
-        """Sends the signal while the worker's call `start` of its `calls`
+        """Sends the signal while the thread's call `start` of its `calls`
         is held back, and checks every album afterwards."""
         def stop(_, process):
             os.kill(process, signal_number)

@@ -100,16 +100,17 @@ class LimitTest(unittest.TestCase):
                                 for line in unlimited.lines))
 
     def test_memory_that_runs_out_in_a_tag(self):
-        # Alone, the album of 3,000 tracks runs out of memory under these
-        # limits as it reads the tags, and says so; a walk must say the
-        # same, not blame a sound file.
+        # Alone, the album of 3,000 tracks with titles of 3,000 letters
+        # runs out of memory under these limits as it reads the tags (or
+        # makes the sheet of them), and says so; a walk must say the same,
+        # not blame a sound file.
         if sanitized():
             self.skipTest("sanitizers reserve more address space than the "
                           "limit leaves")
         with scratch() as d:
             populate(d, {f"big/{n:06} Se\u00f1al.mpc": mpc(ape_tag(
-                [("Title", f"t{n}"), ("Artist", "Ann"), ("Track", str(n)),
-                 ("Comment", "c" * 3000)])) for n in range(1, 3001)})
+                [("Title", f"t{n}" + "c" * 3000), ("Artist", "Ann"),
+                 ("Track", str(n))])) for n in range(1, 3001)})
             for kb in (8_000, 12_000):
                 setup = limited(resource.RLIMIT_AS, kb * 1024)
                 with self.subTest(kb=kb):
@@ -188,6 +189,35 @@ class LimitTest(unittest.TestCase):
             for a in range(12) for t in (1, 2)}
         self.assert_each_album_room([("big tags", big, (60_000,),
                                       [(), ()])])
+
+    def test_no_stack_costs_an_album(self):
+        # Six albums of three tracks with 1.2 MB titles: under the least
+        # address space in which one works alone (halved down to 16 KiB)
+        # and a little more, a library run writes every sheet, with one
+        # job as with a pool. Threads' stacks, which the limit counts
+        # whole, must not take what the albums need.
+        if sanitized():
+            self.skipTest("sanitizers reserve more address space than the "
+                          "limit leaves")
+        layout = {f"a{a}/{t}.mpc": mpc(ape_tag(
+            [("Track", str(t)), ("Title", "x" * 1_200_000), ("Album", "B"),
+             ("Artist", "A")])) for a in range(6) for t in (1, 2, 3)}
+        with scratch() as d:
+            populate(d, layout)
+
+            def alone(kb):
+                return run(d / "a5", "album.cue", setup=limited(
+                    resource.RLIMIT_AS, kb * 1024)).lines == ["Done."]
+            low, high = 1_000, 256_000
+            self.assertTrue(alone(high))
+            while high - low > 16:
+                middle = (low + high) // 2
+                low, high = (low, middle) if alone(middle) else (middle, high)
+            setup = limited(resource.RLIMIT_AS, (high + 64) * 1024)
+            unlimited = self.assert_as_unlimited(
+                d, [(f"{high + 64} KiB, {args}", args, setup)
+                    for args in (("--jobs=1",), ())])
+            self.assertEqual(len(unlimited.lines), 6)
 
     def test_a_rename_under_an_ordinary_limit(self):
         # 1,024 open files leave the pool room for every folder of this

@@ -72,7 +72,7 @@ std::string pool_mismatch(const PoolCase& c)
     if (folders_to_keep(static_cast<unsigned>(c.started_after)) != 32)
         wrong += "folders kept; ";
 #ifdef __GLIBC__
-    if (default_stack_size() != 1024 * 1024)
+    if (default_stack_size() != 256 * 1024)
         wrong += "stack size; ";
 #endif
     return wrong;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tags/ape_tag.hpp"
+#include "tags/file_tags.hpp"
+#include "text/ascii.hpp"
 #include "tags/tag_checks.hpp"
 
 namespace {
@@ -136,6 +138,44 @@ TEST(HostileTag, ValuesGatheredStepByStepConvertAsAWhole)
     for (size_t i = 0; i < kMiB + 7; ++i)
         as_utf8 += "\xC3\xA9";
     EXPECT_TRUE(latin1_read.items == (ItemList{{"Title", as_utf8}})) << "Latin-1 value";
+}
+
+bool title_or_track(std::string_view key)
+{
+    return equal_ignoring_ascii_case(key, "Title") || equal_ignoring_ascii_case(key, "Track");
+}
+
+// A set with a filter reads the value of the last item of each key it
+// keeps, and no other: neither the values of keys it passes over nor those
+// a later item replaces are fetched, so that the memory and the reads a
+// tag costs follow what is kept, not the tag's size.
+TEST(HostileTag, ASetWithAFilterReadsOnlyTheLastValueOfEachKeyItKeeps)
+{
+    struct Case {
+        const char* name;
+        std::vector<ApeItem> items;
+        ItemList kept;
+        size_t passed_over;
+    } cases[] = {
+        {"a repeated title", {{"Track", "1"}, {"Title", letters(kMiB, 'a')}, {"TITLE", letters(kMiB, 'b')},
+          {"Title", "last"}}, {{"Track", "1"}, {"Title", "last"}}, 0},
+        {"keys passed over", {{"Note", letters(kMiB, 'n')}, {"Track", "2"}, {"Lyrics", letters(kMiB, 'l')},
+          {"Title", "t"}, {"Note", letters(kMiB, 'm')}}, {{"Track", "2"}, {"Title", "t"}}, 3},
+        // An item passed over is an item all the same: the file has tags.
+        {"nothing kept", {{"Note", letters(kMiB, 'n')}}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredFile file{fixture::ape_tag({.items = c.items})};
+        ByteSource source = file.source(32);
+        TextArena texts;
+        TagSet tags(texts, title_or_track);
+        EXPECT_EQ(read_all_tags(source, fixture::no_8bit_set, tags), 0);
+        fixture::expect_shortcuts_follow_items(tags);
+        EXPECT_TRUE(fixture::items_of(tags) == c.kept) << "the items kept differ";
+        EXPECT_EQ(tags.passed_over, c.passed_over);
+        EXPECT_LT(file.bytes_read, 64 * 1024u);
+    }
 }
 
 }  // namespace
