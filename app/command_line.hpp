@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/name_pattern.hpp"
+#include "app/naming/name_pattern.hpp"
 
 enum class Request {
     usage,    // no argument

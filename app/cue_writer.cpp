@@ -12,7 +12,7 @@
 #include "app/extended_sheet.hpp"
 #include "app/messages.hpp"
 #include "app/sheet_lines.hpp"
-#include "app/sheet_name.hpp"
+#include "app/naming/sheet_name.hpp"
 #include "app/tag_keys.hpp"
 #include "app/track_list.hpp"
 #include "app/track_order.hpp"

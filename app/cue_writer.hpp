@@ -1,7 +1,7 @@
 #pragma once
 // Writing one CUE sheet for an album.
 #include "app/album.hpp"
-#include "app/sheet_name.hpp"
+#include "app/naming/sheet_name.hpp"
 
 // Scans the album's directory, checks the track numbers and writes the sheet
 // `name` (as typed, or made by its pattern; relative to the album's

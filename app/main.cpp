@@ -6,7 +6,7 @@
 
 #include "app/command_line.hpp"
 #include "app/cue_writer.hpp"
-#include "app/library.hpp"
+#include "app/walk/library.hpp"
 #include "app/messages.hpp"
 #include "app/progress.hpp"
 #include "platform/platform.hpp"

@@ -80,23 +80,3 @@ void prepare_worker_start(bool, StopMask&)
 {
     // The console handler runs on a thread of the system's own.
 }
-
-void set_up_worker_limits(unsigned)
-{
-    // Nothing to raise: handles are bounded by memory alone.
-}
-
-unsigned workers_the_system_allows(unsigned wanted)
-{
-    return wanted;
-}
-
-void release_free_memory()
-{
-    HeapCompact(GetProcessHeap(), 0);
-}
-
-size_t folders_to_keep(unsigned)
-{
-    return SIZE_MAX;  // handles are bounded by memory alone
-}

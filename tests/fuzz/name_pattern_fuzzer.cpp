@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/name_pattern.hpp"
-#include "app/plain_name.hpp"
+#include "app/naming/name_pattern.hpp"
+#include "app/naming/plain_name.hpp"
 #include "fuzz_support.hpp"
 #include "text/character_class.hpp"
 #include "text/unicode.hpp"

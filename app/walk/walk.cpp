@@ -1,4 +1,4 @@
-#include "app/walk.hpp"
+#include "app/walk/walk.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "app/walk_tree.hpp"
+#include "app/walk/walk_tree.hpp"
 
 namespace {
 

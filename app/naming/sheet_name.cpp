@@ -1,10 +1,10 @@
-#include "app/sheet_name.hpp"
+#include "app/naming/sheet_name.hpp"
 
 #include <vector>
 
 #include "app/album_facts.hpp"
 #include "app/messages.hpp"
-#include "app/plain_name.hpp"
+#include "app/naming/plain_name.hpp"
 #include "app/track_order.hpp"
 
 namespace {

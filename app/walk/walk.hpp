@@ -1,13 +1,9 @@
 #pragma once
 // A parallel walk over the tree below the current directory, apart from
-// what is done in each folder: the walk opens every folder (never through a
-// link, also one swapped in under it), lists it once, and hands it to the
-// visitor, which answers whether to enter its subdirectories and says what
-// it has to say; the walk prints that in the walk's order, depth first and
-// by name, each folder's lines as soon as every line before them is out.
-// A folder whose visit failed for want of memory or handles, which the
-// other workers may have held, is visited again alone; only then its
-// failure stands.
+// the work in each folder: every folder opened (never through a link) and
+// listed once, handed to the visitor, and what it says printed in the
+// walk's order, depth first and by name. A visit that ran short of memory
+// or handles is tried again alone before its failure stands.
 #include <functional>
 #include <string>
 #include <string_view>

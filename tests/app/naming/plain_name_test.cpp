@@ -1,6 +1,6 @@
 // Names made plain: each rule on both systems, and names cut to length
 // without cutting a character in two.
-#include "app/plain_name.hpp"
+#include "app/naming/plain_name.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The walk over a library: which directories get sheets and in which order
 // their messages come, how it goes on past albums that fail, and that it
-// ends where it started; tests/app/library_posix_test.cpp has what is
+// ends where it started; tests/app/walk/library_posix_test.cpp has what is
 // particular to POSIX systems (hidden names, links, modes, name bytes).
-#include "app/library_walk.hpp"
+#include "app/walk/library_walk.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/name_pattern.hpp"
+#include "app/naming/name_pattern.hpp"
 
 enum class NameRules { posix, windows };
 

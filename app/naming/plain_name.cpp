@@ -1,4 +1,4 @@
-#include "app/plain_name.hpp"
+#include "app/naming/plain_name.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // directory as the start, track files put anywhere below it, the walk's
 // messages as printed, and checks that the walk ends at the start and that
 // each album's sheet is what a run of write_cue_sheet inside it writes.
-#include "app/library.hpp"
+#include "app/walk/library.hpp"
 
 #include <gtest/gtest.h>
 

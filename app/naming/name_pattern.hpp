@@ -4,7 +4,7 @@
 // {album}.cue". "{field|text}" gives `text` where the album has no value
 // for the field; "{{" and "}}" are braces; anything else stands for itself.
 // Patterns and values are UTF-8 here: what the name may hold on the
-// system is the plain name's concern (app/plain_name.hpp).
+// system is the plain name's concern (app/naming/plain_name.hpp).
 #include <array>
 #include <optional>
 #include <string>

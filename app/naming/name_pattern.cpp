@@ -1,4 +1,4 @@
-#include "app/name_pattern.hpp"
+#include "app/naming/name_pattern.hpp"
 
 namespace {
 

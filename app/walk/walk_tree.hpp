@@ -1,5 +1,5 @@
 #pragma once
-// The tree of a walk (app/walk.hpp): a node per directory, in the walk's
+// The tree of a walk (app/walk/walk.hpp): a node per directory, in the walk's
 // order, what the workers share under one lock, the folders the nodes keep
 // open for their subfolders, or let go of and open again by name, so that
 // the handles a walk holds stay within what the system allows however
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/walk.hpp"
+#include "app/walk/walk.hpp"
 #include "platform/platform.hpp"
 
 // A directory of the library. Nodes make a tree in the walk's order; a

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/library_walk.hpp"
+#include "app/walk/library_walk.hpp"
 
 namespace {
 

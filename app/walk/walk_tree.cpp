@@ -1,4 +1,4 @@
-#include "app/walk_tree.hpp"
+#include "app/walk/walk_tree.hpp"
 
 #include <chrono>
 #include <new>

@@ -3,7 +3,7 @@
 // from its tags.
 #include <string>
 
-#include "app/name_pattern.hpp"
+#include "app/naming/name_pattern.hpp"
 #include "app/track_list.hpp"
 
 struct SheetName {
@@ -12,6 +12,6 @@ struct SheetName {
 };
 
 // The name the pattern gives the album's sheet, a plain file name in its
-// directory (app/plain_name.hpp). Returns 0, or -1 after printing which
+// directory (app/naming/plain_name.hpp). Returns 0, or -1 after printing which
 // field the album has no value for.
 int name_sheet(const SheetName& sheet, const TrackList& list, const Album& album, std::string& name);

@@ -1,11 +1,11 @@
-#include "app/library.hpp"
+#include "app/walk/library.hpp"
 
 #include <string>
 
 #include "app/cue_writer.hpp"
 #include "app/messages.hpp"
 #include "app/track_list.hpp"
-#include "app/walk.hpp"
+#include "app/walk/walk.hpp"
 #include "platform/platform.hpp"
 
 namespace {

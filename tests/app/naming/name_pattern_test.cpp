@@ -1,6 +1,6 @@
 // Patterns: what they read as, what they refuse, and what they make of an
 // album's values.
-#include "app/name_pattern.hpp"
+#include "app/naming/name_pattern.hpp"
 
 #include <gtest/gtest.h>
 
