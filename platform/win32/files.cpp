@@ -16,10 +16,6 @@
 
 namespace {
 
-// Tries at a volume query, a millisecond apart: more than a folder swapped
-// for a link by another program stays swapped.
-constexpr int kVolumeAttempts = 10;
-
 std::FILE* stream(const InputFile& file)
 {
     return reinterpret_cast<std::FILE*>(file.handle);
@@ -35,15 +31,13 @@ void volume_of(HANDLE handle, uint64_t& volume)
     // on a file system it does not know), the number is 0, as the system's
     // query of a file's whole record then gives it.
     volume = 0;
-    for (int attempt = 0; attempt < kVolumeAttempts; ++attempt) {
-        if (attempt > 0)
-            Sleep(1);
+    until_settled([&] {
         DWORD serial = 0;
-        if (GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-            volume = serial;
-            return;
-        }
-    }
+        if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+            return kAgain;
+        volume = serial;
+        return 0;
+    });
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID 
 namespace {
 
 constexpr ULONG kSynchronous = FILE_SYNCHRONOUS_IO_NONALERT;
-// Tries at removing a file, a millisecond apart after the second: more
-// than a folder swapped for a link by another program stays swapped.
-constexpr int kRemoveAttempts = 50;
+// Tries at a step that Wine does by path, a millisecond apart: more than a
+// folder swapped for a link by another program stays swapped.
+constexpr int kSettleAttempts = 50;
 
 NTSTATUS reported(NTSTATUS status)
 {
@@ -110,26 +110,34 @@ NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name)
         NtSetInformationFile(file, &io, info, static_cast<ULONG>(record.size()), FileRenameInformation));
 }
 
+int until_settled(const std::function<int()>& step)
+{
+    for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
+        if (attempt > 0)
+            Sleep(1);
+        const int result = step();
+        if (result != kAgain)
+            return result;
+    }
+    return kAgain;
+}
+
 int remove_below(intptr_t folder, const std::wstring& name)
 {
     NtOpen how;
     how.access = DELETE;
     how.options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE;
     // Wine removes a file as its handle closes by the path it was opened
-    // by, which misses it while the folder's name leads elsewhere; the
-    // file is looked for below the handle again until it is gone.
-    for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
-        if (attempt > 1)
-            Sleep(1);
-        HANDLE file;
-        const NTSTATUS status = open_below(folder, name, how, file);
+    // by, which misses it while the folder's name leads elsewhere: the file
+    // is looked for below the handle again until it is gone.
+    const int removed = until_settled([&] {
+        OwnedHandle file;
+        const NTSTATUS status = open_below(folder, name, how, file.handle);
         if (status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_DELETE_PENDING)
             return 0;
-        if (status != STATUS_SUCCESS)
-            return -1;
-        CloseHandle(file);
-    }
-    return -1;
+        return status == STATUS_SUCCESS ? kAgain : -1;
+    });
+    return removed == 0 ? 0 : -1;
 }
 
 NTSTATUS search_below(intptr_t folder, const std::wstring& mask,

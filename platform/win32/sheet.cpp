@@ -27,9 +27,6 @@
 
 namespace {
 
-// Tries at the move, a millisecond apart.
-constexpr int kMoveAttempts = 50;
-
 HANDLE handle_of(const SheetFile& sheet)
 {
     return reinterpret_cast<HANDLE>(sheet.handle);
@@ -220,8 +217,9 @@ bool wine_lost_the_path(NTSTATUS status)
            status == STATUS_NO_SUCH_FILE || status == STATUS_OBJECT_TYPE_MISMATCH || status == STATUS_INVALID_HANDLE;
 }
 
-// One try at the move: 1 when done (0 from the flush that follows it),
-// -1 when it failed, 2 when it may work once the folder's name is back.
+// One try at the move: 0 when done and flushed, -1 when it failed (also
+// the flush once it is done), kAgain when it may work once the folder's
+// path is back.
 int try_move(SheetFile& sheet)
 {
     NtOpen how;
@@ -238,7 +236,7 @@ int try_move(SheetFile& sheet)
     StopGuard guard;
     const NTSTATUS status = rename_below(file.handle, sheet.folder, name_below(sheet.folder, sheet.final_path));
     if (status != STATUS_SUCCESS)
-        return wine_lost_the_path(status) ? 2 : -1;
+        return wine_lost_the_path(status) ? kAgain : -1;
     remove_on_stop(sheet.folder, nullptr);
     sheet.temp_path.clear();
     // The rename lasts once the file's record is on the disk.
@@ -252,12 +250,6 @@ int move_into_place(SheetFile& sheet)
     // Wine renames by the paths the file and its folder were opened by,
     // which lead nowhere while the folder is renamed away: the move is
     // tried again, for as long as a swap by another program lasts.
-    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (attempt > 0)
-            Sleep(1);
-        const int moved = try_move(sheet);
-        if (moved != 2)
-            return moved;
-    }
-    return -1;
+    const int moved = until_settled([&] { return try_move(sheet); });
+    return moved == kAgain ? -1 : moved;
 }
