@@ -16,6 +16,10 @@
 
 namespace {
 
+// Tries at a volume query: where it fails for longer (a swap that lasts,
+// or a file system that Wine does not know) the number is 0.
+constexpr int kVolumeAttempts = 10;
+
 std::FILE* stream(const InputFile& file)
 {
     return reinterpret_cast<std::FILE*>(file.handle);
@@ -26,12 +30,11 @@ std::FILE* stream(const InputFile& file)
 void volume_of(HANDLE handle, uint64_t& volume)
 {
     // Wine learns it by the path the file was opened by, and fails while
-    // that path leads nowhere (its folder renamed away): asked again for as
-    // long as a swap by another program lasts. Where it still fails (Wine,
-    // on a file system it does not know), the number is 0, as the system's
-    // query of a file's whole record then gives it.
+    // that path leads nowhere (its folder renamed away): asked again a few
+    // times. Where it still fails, the number is 0, as the system's query
+    // of a file's whole record then gives it.
     volume = 0;
-    until_settled([&] {
+    until_settled(kVolumeAttempts, [&] {
         DWORD serial = 0;
         if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
             return kAgain;

@@ -19,9 +19,6 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID 
 namespace {
 
 constexpr ULONG kSynchronous = FILE_SYNCHRONOUS_IO_NONALERT;
-// Tries at a step that Wine does by path, a millisecond apart: more than a
-// folder swapped for a link by another program stays swapped.
-constexpr int kSettleAttempts = 50;
 
 NTSTATUS reported(NTSTATUS status)
 {
@@ -110,9 +107,9 @@ NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name)
         NtSetInformationFile(file, &io, info, static_cast<ULONG>(record.size()), FileRenameInformation));
 }
 
-int until_settled(const std::function<int()>& step)
+int until_settled(int attempts, const std::function<int()>& step)
 {
-    for (int attempt = 0; attempt < kSettleAttempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0)
             Sleep(1);
         const int result = step();
@@ -130,7 +127,7 @@ int remove_below(intptr_t folder, const std::wstring& name)
     // Wine removes a file as its handle closes by the path it was opened
     // by, which misses it while the folder's name leads elsewhere: the file
     // is looked for below the handle again until it is gone.
-    const int removed = until_settled([&] {
+    const int removed = until_settled(kSwapAttempts, [&] {
         OwnedHandle file;
         const NTSTATUS status = open_below(folder, name, how, file.handle);
         if (status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_DELETE_PENDING)

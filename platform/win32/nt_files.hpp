@@ -55,10 +55,14 @@ NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name);
 // Wine does some steps by the path a file or its folder was opened by, and
 // fails them while that path leads elsewhere (the folder renamed away by
 // another program). Calls `step` until it returns anything but kAgain, a
-// millisecond apart, for as long as such a swap lasts; kAgain where it
-// never gave anything else.
+// millisecond apart, at most `attempts` times; kAgain where it never gave
+// anything else.
 constexpr int kAgain = 2;
-int until_settled(const std::function<int()>& step);
+int until_settled(int attempts, const std::function<int()>& step);
+
+// Tries at a step that must not fail for a swap: more than such a swap
+// lasts, also on a busy machine.
+constexpr int kSwapAttempts = 200;
 
 // Removes the file `name` below `folder`, not following a link, and makes
 // sure that it is gone: 0, or -1 where it cannot be removed.

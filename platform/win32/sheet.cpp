@@ -6,8 +6,8 @@
 // returns.
 //
 // A name inside the album's folder is reached below the folder's handle,
-// each step of it: the check of what it holds, the temporary file, its
-// second name and the move. Only a name that leads out of the folder
+// each step of it: the check of what it holds, the temporary file and the
+// move. Only a name that leads out of the folder
 // ("..\\x.cue", "C:\\x.cue") is reached by its full path.
 //
 // The temporary file is deleted by the system when its handle closes, also
@@ -250,6 +250,6 @@ int move_into_place(SheetFile& sheet)
     // Wine renames by the paths the file and its folder were opened by,
     // which lead nowhere while the folder is renamed away: the move is
     // tried again, for as long as a swap by another program lasts.
-    const int moved = until_settled([&] { return try_move(sheet); });
+    const int moved = until_settled(kSwapAttempts, [&] { return try_move(sheet); });
     return moved == kAgain ? -1 : moved;
 }
