@@ -54,7 +54,7 @@ TEST_F(Win32Folder, SheetsAreWrittenBelowTheHandleUnlessTheyLeadOut)
             SheetFile sheet;
             ASSERT_EQ(begin_sheet(album, c.name, sheet), 0);
             EXPECT_EQ(sheet.folder, c.below ? album.handle : -1);
-            ASSERT_EQ(commit_sheet(sheet, text), SheetCommit::done);
+            ASSERT_EQ(commit_sheet(sheet, text), SheetCommit::written);
             const std::string line(text);
             EXPECT_EQ(read_file(c.written), line.substr(0, line.size() - 1) + "\r\n");
         }
