@@ -102,7 +102,8 @@ void read_long(Reading& reading, const std::string& word)
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     bool ambiguous = false;
     const Option* option = find_long_option(name, ambiguous);
-    const std::string shown = shown_name(word.substr(0, equals));
+    // "--=x" names no option: it is shown whole.
+    const std::string shown = shown_name(name.empty() ? word : word.substr(0, equals));
     if (option == nullptr && ambiguous)
         return refuse(reading, "Ambiguous option '" + shown + "' (" + options_starting(name) + ").\n", true);
     if (option == nullptr)
@@ -146,12 +147,12 @@ CommandLine refused(const Reading& reading)
 
 // Whether a library run's sheet name is a path: each album's sheet is a
 // name in its own folder ("./name" is one too), never a file elsewhere
-// that every album would write over.
+// that every album would write over, nor one that names no file ("", "./").
 bool names_a_path(std::string_view name)
 {
     const std::string_view separators = kWindowsNames ? "/\\" : "/";
     name = after_current_directory(name, separators);
-    return name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos ||
+    return name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos ||
            (kWindowsNames && name.size() >= 2 && name[1] == ':');
 }
 
@@ -161,19 +162,20 @@ void read_names(Reading& reading)
 {
     CommandLine& line = reading.line;
     for (const std::string& name : line.names) {
+        // A pattern's own fault is said first.
+        if (line.pattern) {
+            NamePattern pattern;
+            std::string error;
+            const std::string text = text_from_name(name);
+            if (parse_name_pattern(after_current_directory(text, kWindowsNames ? "/\\" : "/"), pattern, error) != 0)
+                return refuse(reading,
+                              "Invalid pattern '" + shown_name(name) + "': " + shown_name(name_from_text(error)) + ".\n",
+                              false);
+            line.patterns.push_back(std::move(pattern));
+        }
         if (line.recursive && names_a_path(name))
             return refuse(reading, "With --recursive, a sheet is named without a path: '" + shown_name(name) + "'.\n",
                           false);
-        if (!line.pattern)
-            continue;
-        NamePattern pattern;
-        std::string error;
-        const std::string text = text_from_name(name);
-        if (parse_name_pattern(after_current_directory(text, kWindowsNames ? "/\\" : "/"), pattern, error) != 0)
-            return refuse(reading,
-                          "Invalid pattern '" + shown_name(name) + "': " + shown_name(name_from_text(error)) + ".\n",
-                          false);
-        line.patterns.push_back(std::move(pattern));
     }
 }
 

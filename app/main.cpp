@@ -1,6 +1,7 @@
 // velumir: writes a CUE sheet for the album of Musepack files in the
 // current directory.
 #include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,11 @@ int run(const CommandLine& line)
         return 0;
     // A person watching a library run on a terminal sees it go and what
     // it did, unless asked for quiet; a log gets the summary when asked.
+    // No line is drawn in place while standard output goes to a pipe: its
+    // reader (grep, tee) may write to the same terminal, where its lines
+    // would run into the drawn one.
     const bool watched = line.recursive && !line.quiet && is_terminal(2);
-    const RunReport report{.progress = watched, .summary = watched || line.summary};
+    const RunReport report{.progress = watched && !is_pipe(1), .summary = watched || line.summary};
     if (line.recursive)
         return write_library_sheets(names, options, line.jobs, report);
     return write_album_sheets(names, options, report);
@@ -93,13 +97,20 @@ int main(int argc, char** argv)
     set_up_locale();
     // Before any sheet's temporary file is made.
     set_up_stop_handlers();
-    const std::vector<std::string> arguments = program_arguments(argc, argv);
-    const CommandLine line = parse_command_line(arguments);
-    // Before anything is read there: the run is as if started in it.
-    if (enter_directories(line) != 0)
+    // Where the run begins: memory that runs out before any album's work
+    // (reading the arguments, under a tight limit) is said, not a crash.
+    try {
+        const std::vector<std::string> arguments = program_arguments(argc, argv);
+        const CommandLine line = parse_command_line(arguments);
+        // Before anything is read there: the run is as if started in it.
+        if (enter_directories(line) != 0)
+            return finish_output(-1);
+        // A walk's pool, before it is started and sized.
+        if (line.request == Request::sheets && line.recursive)
+            set_up_worker_limits(line.jobs);
+        return finish_output(run(line));
+    } catch (const std::bad_alloc&) {
+        print_text("Memory allocation failed.\n");
         return finish_output(-1);
-    // A walk's pool, before it is started and sized.
-    if (line.request == Request::sheets && line.recursive)
-        set_up_worker_limits(line.jobs);
-    return finish_output(run(line));
+    }
 }

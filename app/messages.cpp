@@ -103,17 +103,26 @@ void show_status(std::string_view line)
 {
     static const bool output_on_terminal = is_terminal(1);
     g_output_on_terminal = output_on_terminal;
-    // One column short of the width: a line that filled it would wrap, and
-    // its start could no longer be returned to.
-    const size_t width = terminal_width();
-    if (width > 1 && line.size() >= width)
-        line = line.substr(0, width - 1);
+    // A job in the background leaves the terminal to the one in front.
+    if (!in_foreground(2))
+        return clear_status();
+    // Three columns short of the width (80 where it is not known): a line
+    // that filled it would wrap, and so would the "^C" the terminal echoes
+    // after it, and its start could no longer be returned to. A terminal
+    // made narrower is never written wider than it now is.
+    const size_t width = terminal_width() > 0 ? terminal_width() : 80;
+    if (width <= 3)
+        return clear_status();
+    line = line.substr(0, std::min(line.size(), width - 3));
+    g_status_length = std::min(g_status_length, width - 3);
+    const size_t length = std::max(g_status_length, line.size());
+    // The stop's eraser first: a stop that falls while the line is drawn
+    // erases all of it.
+    write_on_stop(eraser(length));
     std::string drawn = "\r" + std::string(line);
-    if (line.size() < g_status_length)
-        drawn.append(g_status_length - line.size(), ' ');
+    drawn.append(length - line.size(), ' ');
     write_error(drawn);
-    g_status_length = std::max(g_status_length, line.size());
-    write_on_stop(eraser(g_status_length));
+    g_status_length = length;
 }
 
 void clear_status()

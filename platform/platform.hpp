@@ -57,6 +57,14 @@ void set_up_worker_limits(unsigned workers);
 // Windows a console), where a person reads as the run goes.
 bool is_terminal(int stream);
 
+// Whether the stream is a pipe (or socket), whose reader may write to the
+// very terminal standard error is.
+bool is_pipe(int stream);
+
+// Whether the run is the terminal's foreground job (on POSIX its process
+// group is the terminal's), or the stream is no terminal at all.
+bool in_foreground(int stream);
+
 // The width in columns of the terminal on standard error; 0 where unknown.
 size_t terminal_width();
 

@@ -87,6 +87,29 @@ extern "C" void on_stop(int signal_number)
     raise(signal_number);
 }
 
+// Ctrl-Z: what a stop writes (the status line's eraser) is written, and
+// the run is suspended as it would have been; once it goes on (SIGCONT),
+// the next Ctrl-Z is met the same way.
+extern "C" void on_suspend(int)
+{
+    if (const size_t length = g_stop_length.load(); length > 0)
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_stop_text, length);
+    raise(SIGTSTP);  // SA_RESETHAND has put back the default: it suspends
+}
+
+void arm_suspend()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_suspend;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+extern "C" void on_continue(int)
+{
+    arm_suspend();
+}
+
 }  // namespace
 
 void set_up_stop_handlers()
@@ -105,13 +128,23 @@ void set_up_stop_handlers()
             (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL)
             sigaction(signal_number, &action, nullptr);
     }
+    struct sigaction previous;
+    if (sigaction(SIGTSTP, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+        struct sigaction resume = {};
+        resume.sa_handler = on_continue;
+        resume.sa_flags = SA_RESTART;
+        sigaction(SIGCONT, &resume, nullptr);
+        arm_suspend();
+    }
 }
 
 void write_on_stop(std::string_view text)
 {
     g_stop_length.store(0);
     const size_t length = std::min(text.size(), sizeof g_stop_text);
-    std::memcpy(g_stop_text, text.data(), length);
+    if (length > 0)
+        std::memcpy(g_stop_text, text.data(), length);
     g_stop_length.store(length);
 }
 

@@ -1,5 +1,6 @@
 // Terminals and the current directory on POSIX.
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,18 @@
 bool is_terminal(int stream)
 {
     return isatty(stream) == 1;
+}
+
+bool is_pipe(int stream)
+{
+    struct stat status;
+    return fstat(stream, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+bool in_foreground(int stream)
+{
+    const pid_t group = tcgetpgrp(stream);
+    return group < 0 || group == getpgrp();
 }
 
 size_t terminal_width()

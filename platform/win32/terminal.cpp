@@ -38,6 +38,17 @@ bool is_terminal(int stream)
     return GetConsoleMode(stream_handle(stream), &mode) != 0;
 }
 
+bool is_pipe(int stream)
+{
+    return GetFileType(stream_handle(stream)) == FILE_TYPE_PIPE;
+}
+
+// A console has no jobs in the background.
+bool in_foreground(int)
+{
+    return true;
+}
+
 size_t terminal_width()
 {
     CONSOLE_SCREEN_BUFFER_INFO info;

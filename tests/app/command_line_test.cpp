@@ -205,7 +205,7 @@ TEST(CommandLine, ReadsRunOptionsAndLibraryNames)
     EXPECT_EQ(line.directories, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(line.names, (std::vector<std::string>{"x.cue"}));
 
-    for (const char* name : {"/tmp/all.cue", "../artist.cue", "a/b.cue", ".", "..", "./..", "a/"}) {
+    for (const char* name : {"/tmp/all.cue", "../artist.cue", "a/b.cue", ".", "..", "./..", "a/", "./", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(parse({"-r", "--", name}).error,
                   std::string("With --recursive, a sheet is named without a path: '") + name + "'.\n");

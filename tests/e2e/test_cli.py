@@ -95,6 +95,7 @@ class CommandLineTest(unittest.TestCase):
                    ("-utf8", "Unknown option '-u'."),
                    ("--jobs1", "Unknown option '--jobs1'."),
                    ("--json", "Unknown option '--json'."),
+                   ("--=x", "Unknown option '--=x'."),
                    ("-fx", "Unknown option '-x'."),
                    ("--help ", "Unknown option '--help '."),
                    ("--d", "Ambiguous option '--d' (--dry-run, --directory).")]
