@@ -124,6 +124,25 @@ class LimitTest(unittest.TestCase):
                         self.assertEqual(result.lines,
                                          ["big: Memory allocation failed."])
 
+    def test_memory_that_runs_out_before_any_album(self):
+        # Just above what the program needs to be loaded, memory runs out
+        # as the arguments are read: the run says so and fails, for every
+        # request, and never ends by a signal.
+        if sanitized():
+            self.skipTest("sanitizers reserve more address space than the "
+                          "limit leaves")
+        with scratch() as d:
+            populate(d, {"1.mpc": track_file(title="t", track="1")})
+            for kb in range(3_800, 4_400, 20):
+                for args in (("--version",), ("-rq", "album.cue"), ("album.cue",)):
+                    with self.subTest(kb=kb, args=args):
+                        result = run(d, *args, setup=limited(resource.RLIMIT_AS, kb * 1024))
+                        # 127: the loader itself found no room.
+                        self.assertIn(result.status, (0, 127, 255), result)
+                        if result.status == 255:
+                            self.assertTrue(result.lines and all(
+                                line.endswith("Memory allocation failed.") for line in result.lines), result)
+
     def test_memory_for_the_pool(self):
         # 120 albums of five tracks, each of which works alone under these
         # limits: the pool may be slower there, but loses none.
