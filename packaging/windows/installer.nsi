@@ -167,8 +167,9 @@ Function RemoveInstallationElsewhere
   ${Loop}
 FunctionEnd
 
-; One Explorer verb, on folders (Directory) or a folder's background: runs
-; the verbs' program, a console program, with the folder (%V) to run in.
+; One Explorer verb, on folders (Directory), a folder's background or a
+; drive's icon (Drive): runs the verbs' program, a console program, with
+; the folder (%V) to run in, which it reads as it is, "R:\" included.
 !macro Verb Where Id Title Mode
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}" "" "${Title}"
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}\command" "" \
@@ -196,6 +197,8 @@ Section "velumir"
   !insertmacro Verb "Directory\Background" "sheet" "Write CUE sheet" "one"
   !insertmacro Verb "Directory" "library" "Write CUE sheets for all albums below" "all"
   !insertmacro Verb "Directory\Background" "library" "Write CUE sheets for all albums below" "all"
+  !insertmacro Verb "Drive" "sheet" "Write CUE sheet" "one"
+  !insertmacro Verb "Drive" "library" "Write CUE sheets for all albums below" "all"
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "velumir"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -243,11 +246,15 @@ Section "Uninstall"
   !insertmacro RemoveVerb "Directory\Background" "sheet"
   !insertmacro RemoveVerb "Directory" "library"
   !insertmacro RemoveVerb "Directory\Background" "library"
+  !insertmacro RemoveVerb "Drive" "sheet"
+  !insertmacro RemoveVerb "Drive" "library"
   ; The keys above them, where nothing else is left in them.
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive\shell"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive"
 
   Call un.RemovePathEntry
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
