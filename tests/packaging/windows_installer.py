@@ -25,8 +25,10 @@ users.
 import pathlib
 import re
 import sys
+import time
 
 from explorer_verbs import CLASSES, check_percent_albums, check_verbs
+from install_folders import test_folder_names, test_users_files
 from support import check, fail, run
 from wine_prefix import Prefix, assert_same_state
 
@@ -36,9 +38,8 @@ SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Env
 SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
-# The longest PATH the installer writes, and the longest install folder.
+# The longest PATH the installer writes.
 PATH_LIMIT = 1023
-FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.exe")
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.exe", "velumir.exe"]
 
 
@@ -52,12 +53,11 @@ class Installer:
 
     def uninstall(self, folder):
         """Uninstalls, and waits for the copy of the uninstaller that does
-        the work, and for its folder under TEMP to go."""
-        unix = self.prefix.unix_path(folder)
+        the work to end, and for its folder under TEMP to go."""
         temp = self.prefix.unix_path(self.prefix.variable("TEMP"))
         self.prefix.run(f"{folder}\\uninstall.exe", "/S")
-        self.prefix.wait_until(lambda: not unix.exists() and not list(temp.glob("~nsu*")),
-                               f"the uninstaller to remove {folder}")
+        self.prefix.wait_until(lambda: not list(temp.glob("~nsu*")),
+                               f"the uninstaller of {folder} to end")
 
 
 def check_entry(prefix, folder, version):
@@ -151,6 +151,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
     test_made_path_edited(prefix, installer, folder)
     test_folder_names(prefix, installer)
+    test_users_files(prefix, installer)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -168,6 +169,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     assert_same_state(installed, prefix.state(), "installed the same version again")
     print("ok: installing the same version again changes nothing")
     newer, newer_version = make_upgrade(makensis, scratch, version)
+    test_in_use(prefix, runner, Installer(prefix, str(newer)), folder)
     Installer(prefix, str(newer)).install()
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
     check_entry(prefix, folder, newer_version)
@@ -199,27 +201,24 @@ def test_made_path_edited(prefix, installer, folder):
     print("ok: uninstalled from a PATH made by the install and edited since")
 
 
-def test_folder_names(prefix, installer):
-    """An install folder is taken up to the longest in which Windows starts
-    the installed files, and refused beyond it, or where PATH would read a
-    variable in it, with nothing written."""
-    before = prefix.state()
-    longest = "C:\\" + "f" * (FOLDER_LIMIT - 3)
-    installer.install(f"/D={longest}")
-    shown = prefix.run("cmd", "/c", "velumir", "--version")[1].decode().splitlines()
-    check(len(shown) == 1 and shown[0].startswith("velumir v"),
-          f"velumir --version from a folder of {len(longest)} characters: {shown}")
-    installer.uninstall(longest)
-    assert_same_state(before, prefix.state(), f"uninstalled from {len(longest)} characters")
-    # Refused: one character too many; a pair of '%' that a REG_EXPAND_SZ
-    # PATH would expand (one '%' is taken, as the install in another folder
-    # shows).
-    for refused, expected in ((longest + "f", 206), (r"C:\Hits%OS%\velumir", 123)):
-        status = installer.install(f"/D={refused}", checked=False)
-        check(status == expected, f"installing in {refused}: exit status {status}")
-        assert_same_state(before, prefix.state(), f"refused {refused}")
-    print(f"ok: a folder of {len(longest)} characters installs, one more is refused, "
-          "as is one with two '%'")
+def test_in_use(prefix, runner, newer, folder):
+    """With a verb's console open, its program runs, and can be neither
+    replaced nor removed: an upgrade is refused with exit status 32, and
+    an uninstall is refused too, both changing nothing."""
+    line = f'"{folder}\\velumir-explorer.exe" one "C:\\nowhere"'
+    console = prefix.start(runner, env={"VELUMIR_COMMAND_LINE": line})
+    try:
+        time.sleep(3)
+        check(console.poll() is None, "the verb's console closed by itself")
+        before = prefix.state()
+        status = newer.install(checked=False)
+        check(status == 32, f"upgrading with a verb's console open: exit status {status}")
+        assert_same_state(before, prefix.state(), "upgraded with a verb's console open")
+        Installer(prefix, None).uninstall(folder)
+        assert_same_state(before, prefix.state(), "uninstalled with a verb's console open")
+    finally:
+        console.communicate(b"x\r\n", timeout=60)
+    print("ok: with a verb's console open, an upgrade and an uninstall change nothing")
 
 
 def test_all_users(prefix, installer, version):
