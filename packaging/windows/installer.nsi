@@ -114,11 +114,7 @@ Function FolderGiven
   ${Loop}
   IntOp $R4 $R4 + 4
   StrCpy $R3 $R3 "" $R4
-  ${Do}
-    StrCpy $R5 $R3 1 -1
-    ${IfThen} $R5 != "\" ${|} ${ExitDo} ${|}
-    StrCpy $R3 $R3 -1
-  ${Loop}
+  !insertmacro StripTrailingBackslashes $R3 $R5
 FunctionEnd
 
 ; Where a file of the installation's is there and not velumir's: $R9 = 80.
@@ -237,6 +233,10 @@ Function RemoveInstallationElsewhere
     Return
   ${EndIf}
   ${IfNot} ${FileExists} "$R0\uninstall.exe"
+    ; Its folder was deleted by hand: what it left elsewhere goes.
+    StrCpy $8 $R0
+    Call RemovePathEntry
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     Return
   ${EndIf}
   DetailPrint "Uninstalling velumir from $R0"
@@ -410,6 +410,7 @@ Section "Uninstall"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive"
 
+  StrCpy $8 $INSTDIR
   Call un.RemovePathEntry
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ; A user's list of programs, made for this one, goes with it.

@@ -6,8 +6,8 @@
 ; system's for all users). What the install appended (";<folder>", or
 ; "<folder>" to an empty value or one that ends in ";") is kept in the
 ; uninstall key as PathEntry, and PathCreated says that the value was made
-; by the install; an upgrade finds its folder on PATH and leaves both as
-; they are.
+; by the install. Where PATH names the folder already, however spelled (an
+; upgrade, or the user's own entry), it is left as it is.
 ;
 ; NSIS strings hold at most 1023 characters in Debian's build: a PATH that
 ; would not fit is left untouched, and the installer says so.
@@ -67,6 +67,48 @@ FunctionEnd
 !insertmacro DefinePathFind ""
 !insertmacro DefinePathFind "un."
 
+!macro StripTrailingBackslashes Var Scratch
+  ${Do}
+    StrCpy ${Scratch} ${Var} 1 -1
+    ${IfThen} ${Scratch} != "\" ${|} ${ExitDo} ${|}
+    StrCpy ${Var} ${Var} -1
+  ${Loop}
+!macroend
+
+; $9 = 1 where an entry of $7 names the folder $8 however it is spelled:
+; letter case, closing '\' and variables (%LOCALAPPDATA%) aside; else 0.
+Function PathHolds
+  Push $3
+  Push $4
+  Push $5
+  StrCpy $9 0
+  StrCpy $4 $7
+  ${DoUntil} $4 == ""
+    ; $3: the first entry of $4; $4: what follows its ';'.
+    StrCpy $5 0
+    ${Do}
+      StrCpy $3 $4 1 $5
+      ${If} $3 == ""
+      ${OrIf} $3 == ";"
+        ${ExitDo}
+      ${EndIf}
+      IntOp $5 $5 + 1
+    ${Loop}
+    StrCpy $3 $4 $5
+    IntOp $5 $5 + 1
+    StrCpy $4 $4 "" $5
+    ExpandEnvStrings $3 $3
+    !insertmacro StripTrailingBackslashes $3 $5
+    ${If} $3 == $8
+      StrCpy $9 1
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  Pop $5
+  Pop $4
+  Pop $3
+FunctionEnd
+
 ; Writes $7 as the PATH value, of type $1.
 !macro WritePath
   ${If} $1 == 1
@@ -108,8 +150,8 @@ Function AddPathEntry
       Return
     ${EndIf}
     ReadRegStr $7 SHCTX $EnvKey "Path"
-    Call PathFind
-    ${If} $9 >= 0
+    Call PathHolds
+    ${If} $9 == 1
       DetailPrint "PATH already holds $8."
       Return
     ${EndIf}
@@ -128,12 +170,13 @@ Function AddPathEntry
   !insertmacro BroadcastEnvironment
 FunctionEnd
 
-Function un.RemovePathEntry
+; Removes the entry that the installation in $8 appended to PATH.
+!macro DefineRemovePathEntry Prefix
+Function ${Prefix}RemovePathEntry
   ReadRegStr $6 SHCTX "${UNINSTALL_KEY}" "PathEntry"
   ${If} $6 == ""
     Return
   ${EndIf}
-  StrCpy $8 $INSTDIR
   !insertmacro PathValueInfo
   ${If} $0 != 0
     Return
@@ -157,7 +200,7 @@ Function un.RemovePathEntry
   ${Else}
     ; Entries were added beside it, or the value was made with it alone:
     ; the entry goes with one ";" beside it.
-    Call un.PathFind
+    Call ${Prefix}PathFind
     ${If} $9 < 0
       Return
     ${EndIf}
@@ -181,3 +224,6 @@ Function un.RemovePathEntry
   ${EndIf}
   !insertmacro BroadcastEnvironment
 FunctionEnd
+!macroend
+!insertmacro DefineRemovePathEntry ""
+!insertmacro DefineRemovePathEntry "un."

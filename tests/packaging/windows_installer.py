@@ -9,14 +9,16 @@ installer, run again with a higher version for an upgrade.
 It installs silently for the current user, first where the user has no
 PATH of their own (also with an entry of the user's put in front since),
 where PATH becomes the longest the installer writes and where it would be
-longer, in the longest install folder it takes and one longer (refused) or
-one with two '%' (refused),
+longer, where PATH names the folder already, spelled otherwise, over a copy
+deleted by hand, in the folders it takes and those it refuses
+(install_folders.py), in a folder with the user's own files,
 then where PATH holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
 sheets, byte for byte those of a plain run, and what the console shows),
 a second install of the same build and an upgrade that change nothing more,
+an upgrade and an uninstall refused while a verb's console is open,
 an install in another folder that uninstalls the first, and an uninstall
 that leaves the files, keys and PATH as they were; then once more for all
 users.
@@ -29,13 +31,13 @@ import time
 
 from explorer_verbs import CLASSES, check_percent_albums, check_verbs
 from install_folders import test_folder_names, test_users_files
+from path_entries import (SEED, USER_KEY, check_path, set_path, test_copy_deleted,
+                          test_made_path_edited, test_spellings)
 from support import check, fail, run
 from wine_prefix import Prefix, assert_same_state
 
-USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-SEED = r"%USERPROFILE%\bin;C:\x"
 # 1299 characters: more than the installer's strings hold with its folder.
 LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
 # The longest PATH the installer writes.
@@ -88,12 +90,6 @@ def check_files(prefix, folder, source, version):
     print(f"ok: {folder} holds {', '.join(names)}")
 
 
-def check_path(prefix, expected):
-    found = prefix.value(r"HKCU\Environment", "Path")
-    check(found == expected, f"the user's PATH is {found}, expected {expected}")
-    print(f"ok: PATH {found}")
-
-
 def higher_version(version):
     major, minor, patch = version.split(".")
     return f"{major}.{minor}.{int(patch) + 1}"
@@ -125,11 +121,6 @@ def main(argv):
         prefix.stop()
 
 
-def set_path(prefix, value):
-    prefix.run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
-               "/d", value, "/f")
-
-
 def test_install(prefix, installer, runner, scratch, source, version, makensis):
     folder = prefix.variable("LOCALAPPDATA") + r"\Programs\velumir"
     # Windows always has the user's classes key (UsrClass.dat); a new Wine
@@ -150,6 +141,8 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
     test_made_path_edited(prefix, installer, folder)
+    test_spellings(prefix, installer, folder)
+    test_copy_deleted(prefix, installer, folder)
     test_folder_names(prefix, installer)
     test_users_files(prefix, installer)
 
@@ -185,20 +178,6 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     assert_same_state(before, prefix.state(), "uninstalled")
     print("ok: uninstalled, files, keys and PATH as before")
     test_all_users(prefix, installer, version)
-
-
-def test_made_path_edited(prefix, installer, folder):
-    """A PATH the installer made, with an entry of the user's put in front:
-    uninstalling leaves the user's entry alone."""
-    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f", checked=False)
-    before = prefix.state()
-    installer.install()
-    set_path(prefix, f"C:\\mine;{folder}")
-    installer.uninstall(folder)
-    check_path(prefix, ("REG_EXPAND_SZ", "C:\\mine"))
-    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
-    assert_same_state(before, prefix.state(), "uninstalled where PATH was made and edited")
-    print("ok: uninstalled from a PATH made by the install and edited since")
 
 
 def test_in_use(prefix, runner, newer, folder):
