@@ -1,7 +1,7 @@
 ; The Windows installer of velumir, made by makensis for the build's
 ; `installer` target. The build defines VERSION (1.2.3), VERSION4 (1.2.3.0),
 ; PUBLISHER, EXE (the program), EXPLORER (what the Explorer verbs run),
-; SOURCE (the repository) and OUTFILE.
+; PATHEDIT (what edits PATH), SOURCE (the repository) and OUTFILE.
 ;
 ; For the current user by default, with no administrator rights, under
 ; %LOCALAPPDATA%\Programs\velumir; for all users under Program Files with
@@ -15,7 +15,6 @@ ManifestDPIAware true
 
 !include LogicLib.nsh
 !include FileFunc.nsh
-!include WinMessages.nsh
 
 Name "velumir ${VERSION}"
 OutFile "${OUTFILE}"
@@ -40,23 +39,18 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Where the installation's keys live: SHCTX is HKCU for the current user and
-; HKLM for all users; PATH is under $EnvKey there.
-Var EnvKey
-Var EnvRoot
-
 !include path_entry.nsh
 
+; Where the installation's keys live: SHCTX is HKCU for the current user and
+; HKLM for all users, and PATH is theirs.
 !macro ForCurrentUser
   SetShellVarContext current
-  StrCpy $EnvKey "Environment"
-  StrCpy $EnvRoot -2147483647 ; HKEY_CURRENT_USER, sign-extended as a 64-bit handle
+  StrCpy $Scope "user"
 !macroend
 
 !macro ForAllUsers
   SetShellVarContext all
-  StrCpy $EnvKey "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
-  StrCpy $EnvRoot -2147483646 ; HKEY_LOCAL_MACHINE
+  StrCpy $Scope "machine"
 !macroend
 
 Function .onInit
@@ -234,8 +228,9 @@ Function RemoveInstallationElsewhere
   ${EndIf}
   ${IfNot} ${FileExists} "$R0\uninstall.exe"
     ; Its folder was deleted by hand: what it left elsewhere goes.
+    StrCpy $0 "remove"
     StrCpy $8 $R0
-    Call RemovePathEntry
+    Call EditPath
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     Return
   ${EndIf}
@@ -324,6 +319,12 @@ Section "velumir"
     Abort
   ${EndIf}
   !insertmacro PutDocument "README.md"
+  ; Apps & features links to the README, where it is velumir's.
+  ${If} $R1 == 1
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "HelpLink"
+  ${Else}
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\README.md"
+  ${EndIf}
   !insertmacro PutDocument "LICENSE"
   ; An earlier version's verbs ran a script, which this program replaces.
   ${If} $Upgrade == 1
@@ -350,7 +351,9 @@ Section "velumir"
   ${GetSize} "$INSTDIR" "/S=0K" $R0 $R1 $R2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R0
 
-  Call AddPathEntry
+  StrCpy $0 "add"
+  StrCpy $8 $INSTDIR
+  Call EditPath
 SectionEnd
 
 Function un.onInit
@@ -410,8 +413,9 @@ Section "Uninstall"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive"
 
+  StrCpy $0 "remove"
   StrCpy $8 $INSTDIR
-  Call un.RemovePathEntry
+  Call un.EditPath
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ; A user's list of programs, made for this one, goes with it.
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"

@@ -8,8 +8,8 @@ installer, run again with a higher version for an upgrade.
 
 It installs silently for the current user, first where the user has no
 PATH of their own (also with an entry of the user's put in front since),
-where PATH becomes the longest the installer writes and where it would be
-longer, where PATH names the folder already, spelled otherwise, over a copy
+where PATH becomes as long as an NSIS string or longer, far longer too,
+where PATH names the folder already, spelled otherwise, over a copy
 deleted by hand, in the folders it takes and those it refuses
 (install_folders.py), in a folder with the user's own files,
 then where PATH holds a REG_EXPAND_SZ value, and checks:
@@ -38,10 +38,11 @@ from wine_prefix import Prefix, assert_same_state
 
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-# 1299 characters: more than the installer's strings hold with its folder.
-LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
-# The longest PATH the installer writes.
-PATH_LIMIT = 1023
+# PATHs longer than NSIS's strings hold (1023 characters): 1299 characters,
+# and 19499, the length of machine-wide PATHs that have gathered much.
+LONG_PATHS = [";".join(f"C:\\tools\\{n:03}" for n in range(100)),
+              ";".join(f"C:\\tools\\{n:04}" for n in range(1500))]
+NSIS_STRING = 1023
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.exe", "velumir.exe"]
 
 
@@ -66,7 +67,8 @@ def check_entry(prefix, folder, version):
     expected = {"DisplayName": "velumir", "DisplayVersion": version,
                 "Publisher": "the velumir developers", "InstallLocation": folder,
                 "UninstallString": f'"{folder}\\uninstall.exe"',
-                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S'}
+                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S',
+                "HelpLink": f"{folder}\\README.md"}
     for name, data in expected.items():
         found = prefix.value(USER_KEY, name)
         check(found == ("REG_SZ", data), f"{name} of {USER_KEY} is {found}, expected {data}")
@@ -80,13 +82,15 @@ def check_files(prefix, folder, source, version):
     for name in ("README.md", "LICENSE"):
         check((unix / name).read_bytes() == (source / name).read_bytes(),
               f"the installed {name} differs from the repository's")
-    exe = (unix / "velumir.exe").read_bytes()
-    # Each string of the resource: its key, padded to 32 bits, its value.
-    for key, value in (("FileVersion", version), ("ProductVersion", version),
-                       ("ProductName", "velumir")):
-        entry = re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" + re.escape(
-            f"{value}\0".encode("utf-16-le"))
-        check(re.search(entry, exe), f"velumir.exe has no {key} {value} in its version resource")
+    for program in ("velumir.exe", "velumir-explorer.exe"):
+        exe = (unix / program).read_bytes()
+        # Each string of the resource: its key, padded to 32 bits, its value.
+        for key, value in (("FileVersion", version), ("ProductVersion", version),
+                           ("ProductName", "velumir"), ("OriginalFilename", program)):
+            entry = re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" + re.escape(
+                f"{value}\0".encode("utf-16-le"))
+            check(re.search(entry, exe), f"{program} has no {key} {value} in its version resource")
+        check(re.search(rb"longPathAware>\s*true<", exe), f"{program}'s manifest is not long-path aware")
     print(f"ok: {folder} holds {', '.join(names)}")
 
 
@@ -127,16 +131,16 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     # prefix makes it when first written.
     prefix.run("reg", "add", CLASSES, "/f")
     # Where the user has no PATH of their own, the entry is the whole value,
-    # and uninstalling removes the value; a PATH up to the longest the
-    # installer writes gets the entry, a longer one is left as it is.
-    longest = "C:\\" + "t" * (PATH_LIMIT - len(folder) - 4)
-    for seed, installed in ((None, folder), (longest, f"{longest};{folder}"),
-                            (longest + "t", longest + "t"), (LONG_PATH, LONG_PATH)):
+    # and uninstalling removes the value; a PATH of any length gets the
+    # entry, such as one that becomes just what an NSIS string holds, or
+    # one character more.
+    fits = "C:\\" + "t" * (NSIS_STRING - len(folder) - 4)
+    for seed in (None, fits, fits + "t", *LONG_PATHS):
         if seed:
             set_path(prefix, seed)
         before = prefix.state()
         installer.install()
-        check_path(prefix, ("REG_EXPAND_SZ", installed))
+        check_path(prefix, ("REG_EXPAND_SZ", f"{seed};{folder}" if seed else folder))
         installer.uninstall(folder)
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
