@@ -168,7 +168,7 @@ def run_service(root, settings, library, drop_in, trace=None):
     name = instance(library)
     environment = {}
     for line in settings["Environment"] + drop_in:
-        environment.update(w.split("=", 1) for w in shlex.split(line))
+        environment.update(w.split("=", 1) for w in shlex.split(specifiers(line, name)))
     words = [in_package(root, w) for w in command(settings, name, environment)]
     done = run(as_systemd(settings, words, environment, trace), checked=False)
     return done.returncode, (done.stdout + done.stderr).splitlines()
@@ -210,11 +210,16 @@ def check_sheets(library, sheet_names, reference, owner, group):
         check(sheet.read_bytes() == reference, f"{sheet} is not the sheet velumir writes there")
 
 
-# (extra Environment= of a drop-in, the name each album's sheet gets)
+# (extra Environment= of a drop-in, the name each album's sheet gets): as
+# docs/install-debian.md writes them, '%' as "%%", a value with spaces in
+# quotes.
 DROP_INS = [
     ([], lambda album: "album.cue"),
     (['VELUMIR_SHEET={folder}.cue "VELUMIR_OPTIONS=--pattern --utf8"'],
      lambda album: pathlib.PurePath(album).name + ".cue"),
+    (["VELUMIR_SHEET=100%%.cue"], lambda album: "100%.cue"),
+    (['"VELUMIR_SHEET={folder} live.cue" VELUMIR_OPTIONS=--pattern'],
+     lambda album: pathlib.PurePath(album).name + " live.cue"),
 ]
 
 
