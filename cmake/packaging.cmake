@@ -20,6 +20,24 @@ function(velumir_gzip source output)
     VERBATIM)
 endfunction()
 
+# Debian's hardening flags (dpkg-buildflags with hardening=+all) for the
+# program the package ships and the libraries it is made of: fortified
+# libc calls where the build optimizes, a stack protector, a position
+# independent executable, and relocations resolved and made read-only at
+# start (relro, bindnow).
+option(VELUMIR_HARDENING "Build with Debian's hardening flags" ON)
+if(VELUMIR_HARDENING AND NOT WIN32 AND NOT MSVC)
+  include(CheckPIESupported)
+  check_pie_supported()
+  foreach(target velumir_text velumir_tags velumir_platform velumir_app velumir)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+      -fstack-protector-strong -Wformat -Werror=format-security)
+  endforeach()
+  target_link_options(velumir PRIVATE -Wl,-z,relro -Wl,-z,now)
+endif()
+
 if(WIN32)
   # The .zip holds velumir.exe, README.md and LICENSE at its root. The
   # program's own install rule puts it under bin/, so the archive is made
@@ -107,6 +125,12 @@ endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Maintainer scripts: systemd reloads the units; the nightly timers that
+  # were turned on are stopped and turned off on removal.
+  set(maintainer_scripts ${PROJECT_SOURCE_DIR}/packaging/debian)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+      ${maintainer_scripts}/postinst ${maintainer_scripts}/prerm ${maintainer_scripts}/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   if(VELUMIR_HOMEPAGE)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELUMIR_HOMEPAGE}")
   endif()

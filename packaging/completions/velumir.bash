@@ -19,7 +19,7 @@ _velumir_unescape()
 
 # The fields of a pattern, when the word ends in an open field: a brace
 # that is not one of a doubled pair ({{ is a brace of the name), then
-# letters.
+# letters, not in another field's fallback, which holds no brace.
 _velumir_fields()
 {
     local word=$1 name=${1##*\{}
@@ -30,6 +30,9 @@ _velumir_fields()
         braces=$((braces + 1))
     done
     ((braces % 2 == 1)) || return 1
+    head=${head//\{\{/}
+    head=${head//\}\}/}
+    [[ $head != *\{*([!\}]) ]] || return 1
     local field
     for field in album artist albumartist year genre disc folder; do
         [[ $field == "$name"* ]] && COMPREPLY+=("${word%"$name"}$field}")

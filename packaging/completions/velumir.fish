@@ -4,9 +4,13 @@
 
 # True when the token under the cursor ends in an open field of a pattern:
 # a brace that is not one of a doubled pair ({{ is a brace of the name),
-# then letters.
+# then letters, not in another field's fallback, which holds no brace.
 function __velumir_open_field
-    string match -qr '(^|[^{])(\{\{)*\{[a-z]*$' -- (commandline -ct)
+    set -l token (commandline -ct)
+    string match -qr '(^|[^{])(\{\{)*\{[a-z]*$' -- $token; or return 1
+    set -l head (string replace -r '(\{\{)*\{[a-z]*$' '' -- $token |
+        string replace -a '{{' '' | string replace -a '}}' '')
+    not string match -qr '\{[^}]*$' -- $head
 end
 
 # The fields, each written after what the token holds up to its last brace.
@@ -17,9 +21,10 @@ function __velumir_fields
     end
 end
 
-# The files that complete the token, sheets (*.cue) first, then folders,
-# then the rest (for complete -k), each ended by a NUL: fish's own file
-# completion, read escaped so that a name holding a line break stays one.
+# The sheets (*.cue) that complete the token, then the folders to reach
+# them in (for complete -k), each ended by a NUL, and no other file, such as
+# a track: fish's own file completion, read escaped so that a name holding a
+# line break stays one.
 function __velumir_sheets
     set -l files
     for file in (complete -C --escape "__fish_command_without_completions "(commandline -ct))
@@ -31,7 +36,7 @@ function __velumir_sheets
         string match -qr '\.cue$' -- $file; and set -a sheets $file
         string match -q '*/' -- $file; and set -a folders $file
     end
-    printf '%s\0' $sheets $folders $files
+    printf '%s\0' $sheets $folders
 end
 
 complete -c velumir -f

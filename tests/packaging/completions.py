@@ -75,6 +75,8 @@ BASH_CASES = [
      ["nospace"]),
     (["velumir", "--pattern", "{artist}-{ye"], None, ["{artist}-{year}"], ["nospace"]),
     (["velumir", "--pattern", "{year|no"], None, [], ["filenames"]),
+    (["velumir", "--pattern", "{album|{ye"], None, [], ["filenames"]),
+    (["velumir", "--pattern", "{album|x}{ye"], None, ["{album|x}{year}"], ["nospace"]),
     (["velumir", "--pattern", "{album}.c"], None, [], ["filenames"]),
     (["velumir", "{al"], None, [], ["filenames"]),
 ]
@@ -233,6 +235,14 @@ FISH_CASES = [
     ("velumir --pattern {al", ["{album}", "{albumartist}"]),
     ("velumir --pattern '{albumartist} - {y", ["'{albumartist} - {year}"]),
     ("velumir al", ["album.cue"]),
+    ("velumir --pattern {album|x}{ye", ["{album|x}{year}"]),
+]
+# (the command line, what fish must not offer): a field after a doubled
+# brace or in a fallback, which holds no brace; a track as a sheet's name.
+FISH_REFUSED = [
+    ("velumir --pattern {{al", ["{{album}"]),
+    ("velumir --pattern {album|{ye", ["{album|{year}"]),
+    ("velumir ", ["01 Intro.mpc", "notes.txt"]),
 ]
 
 
@@ -250,13 +260,16 @@ def check_fish(directory, folder):
         missing = [w for w in wanted if w not in offered]
         check(not missing and not done.stderr, f"fish offers {offered} for {line!r}, "
               f"not {missing} {done.stderr}")
-    offered = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
-                   script, "velumir --pattern {{al"], cwd=folder).stdout
-    check("{{album}" not in offered, "fish offers a field after a doubled brace")
+    for line, refused in FISH_REFUSED:
+        done = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
+                    script, line], cwd=folder)
+        offered = [l.split("\t")[0] for l in done.stdout.splitlines()]
+        wrong = [w for w in refused if w in offered]
+        check(not wrong, f"fish offers {wrong} for {line!r}")
     offered = run([fish, "--no-config", "-c", 'source $argv[1]; complete -C --escape $argv[2]',
                    script, "velumir ne"], cwd=folder).stdout
     check(offered == "new\\nline.cue\n", f"fish offers {offered!r} for a name with a line break")
-    print(f"ok: fish completes {len(FISH_CASES) + 2} command lines as expected")
+    print(f"ok: fish completes {len(FISH_CASES) + len(FISH_REFUSED) + 1} command lines as expected")
 
 
 def main(directory):

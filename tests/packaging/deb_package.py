@@ -1,14 +1,18 @@
 """Tests of the Debian package, in three steps that share one directory:
 
   build   CONFIG DIR VERSION CPACK   cpack -G DEB into DIR, emptied first
-  install CONFIG DIR VERSION SOURCE  the package's metadata and files; the
+  install CONFIG DIR VERSION SOURCE  the package's metadata, files and
+                                     maintainer scripts; the
                                      program it installs, run on a copy of
                                      the demo album
-  lintian CONFIG DIR VERSION         lintian finds no error (skipped when
-                                     lintian is missing)
+  lintian CONFIG DIR VERSION         lintian finds no error, and nothing of
+                                     the hardening flags or the maintainer
+                                     scripts (skipped when lintian is
+                                     missing)
 """
 
 import gzip
+import os
 import pathlib
 import re
 import shutil
@@ -155,12 +159,43 @@ def check_demo(program, source, scratch):
     check(named == files, f"the sheet names {named}, the album holds {files}")
 
 
+# Links in /etc/systemd/system: the timers of libraries that were turned
+# on, which removing the package turns off, and others', which it leaves.
+TIMER_LINKS = ["timers.target.wants/velumir-library@srv-music.timer",
+               "timers.target.wants/velumir-library@srv-my\\x20music.timer"]
+OTHER_LINKS = ["timers.target.wants/apt-daily.timer",
+               "timers.target.wants/other-library@srv-music.timer"]
+
+
+def check_maintainer_scripts(deb, directory):
+    """postinst and postrm reload systemd; prerm, on removal, turns off the
+    timers that were turned on, in the root that dpkg names, and leaves
+    every other link, and all of them on an upgrade."""
+    control = directory / "control"
+    shutil.rmtree(control, ignore_errors=True)
+    run(["dpkg-deb", "--control", deb, control])
+    for name in ("postinst", "postrm"):
+        check("daemon-reload" in (control / name).read_text(), f"{name} does not reload systemd")
+    fake = directory / "dpkg-root"
+    units = fake / "etc/systemd/system"
+    for action, left in (("upgrade", TIMER_LINKS + OTHER_LINKS), ("remove", OTHER_LINKS)):
+        shutil.rmtree(fake, ignore_errors=True)
+        for link in TIMER_LINKS + OTHER_LINKS:
+            (units / link).parent.mkdir(parents=True, exist_ok=True)
+            (units / link).symlink_to("/usr/lib/systemd/system/" + link.split("/")[-1])
+        run(["sh", control / "prerm", action], env={**os.environ, "DPKG_ROOT": str(fake)})
+        found = sorted(p.relative_to(units).as_posix() for p in units.rglob("*") if p.is_symlink())
+        check(found == sorted(left), f"after prerm {action} the links are {found}")
+    print("ok: the maintainer scripts reload systemd and turn off the timers on removal")
+
+
 def install(directory, version, source):
     source = pathlib.Path(source)
     tool("dpkg-deb")
     deb = package(directory, version)
     check_control(deb, version)
     check_contents(deb)
+    check_maintainer_scripts(deb, directory)
 
     root = directory / "root"
     shutil.rmtree(root, ignore_errors=True)
@@ -184,14 +219,24 @@ def install(directory, version, source):
     print("ok: the package installs a working velumir")
 
 
+# Tags that lintian shows as information, and that the package must not
+# get: the program built without Debian's hardening flags.
+HARDENING_TAGS = ["hardening-no-bindnow", "hardening-no-fortify-functions",
+                  "hardening-no-relro", "hardening-no-pie"]
+
+
 def lintian(directory, version):
     lintian_path = tool("lintian")
     deb = package(directory, version)
-    done = run([lintian_path, "--tag-display-limit", "0", deb], checked=False)
+    done = run([lintian_path, "--display-info", "--tag-display-limit", "0", deb], checked=False)
     print(done.stdout + done.stderr)
     errors = [l for l in done.stdout.splitlines() if l.startswith("E:")]
     check(not errors, f"lintian reports {len(errors)} error(s)")
     check(done.returncode == 0, f"lintian exited with {done.returncode}")
+    tagged = [l for l in done.stdout.splitlines()
+              if any(t in l.split() for t in HARDENING_TAGS)
+              or re.search(r"maintainer-script|\b(postinst|prerm|postrm)\b", l)]
+    check(not tagged, "lintian tags the hardening or the maintainer scripts:\n" + "\n".join(tagged))
     warnings = [l for l in done.stdout.splitlines() if l.startswith("W:")]
     print(f"ok: lintian reports no error, {len(warnings)} warning(s)")
 

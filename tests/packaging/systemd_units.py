@@ -11,8 +11,9 @@ package that package.deb_build made:
                       drop-in that docs/install-debian.md shows: the
                       sheets are written by the library's owner, a failed
                       album fails the run, every system call passes the
-                      unit's filter, and a library that root owns is
-                      refused
+                      unit's filter, and a library that root owns, or
+                      whose owner has no account that can be looked up,
+                      is refused
 
 DIR holds the .deb; SOURCE is the source tree (its demo album).
 """
@@ -167,7 +168,7 @@ def run_service(root, settings, library, drop_in, trace=None):
     name = instance(library)
     environment = {}
     for line in settings["Environment"] + drop_in:
-        environment.update(w.split("=", 1) for w in shlex.split(line))
+        environment.update(w.split("=", 1) for w in shlex.split(specifiers(line, name)))
     words = [in_package(root, w) for w in command(settings, name, environment)]
     done = run(as_systemd(settings, words, environment, trace), checked=False)
     return done.returncode, (done.stdout + done.stderr).splitlines()
@@ -209,11 +210,16 @@ def check_sheets(library, sheet_names, reference, owner, group):
         check(sheet.read_bytes() == reference, f"{sheet} is not the sheet velumir writes there")
 
 
-# (extra Environment= of a drop-in, the name each album's sheet gets)
+# (extra Environment= of a drop-in, the name each album's sheet gets): as
+# docs/install-debian.md writes them, '%' as "%%", a value with spaces in
+# quotes.
 DROP_INS = [
     ([], lambda album: "album.cue"),
     (['VELUMIR_SHEET={folder}.cue "VELUMIR_OPTIONS=--pattern --utf8"'],
      lambda album: pathlib.PurePath(album).name + ".cue"),
+    (["VELUMIR_SHEET=100%%.cue"], lambda album: "100%.cue"),
+    (['"VELUMIR_SHEET={folder} live.cue" VELUMIR_OPTIONS=--pattern'],
+     lambda album: pathlib.PurePath(album).name + " live.cue"),
 ]
 
 
@@ -231,14 +237,27 @@ def check_failed_runs(root, settings, library, reference, owner, group):
         check_sheets(library, sheet_names, reference, owner, group)
 
 
+# A uid that has no account here (checked in run_units).
+UNKNOWN = 4242
+# Libraries refused: (owner, group, what the refusal says). Root's, and
+# those of an owner whose groups cannot be known, which would be run with
+# the library's group, root's among them.
+REFUSED = [
+    (0, 0, "root owns it"),
+    (UNKNOWN, 0, "has no account that can be looked up"),
+    (UNKNOWN, 4343, "has no account that can be looked up"),
+]
+
+
 def check_refused(root, settings, library):
     for sheet in library.rglob("*.cue"):
         sheet.unlink()
-    os.chown(library, 0, 0)
-    status, lines = run_service(root, settings, library, [])
-    check(status != 0 and any("root owns it" in l for l in lines),
-          f"a library that root owns was not refused: {status} {lines}")
-    check(not list(library.rglob("*.cue")), "a refused run wrote sheets")
+    for owner, group, message in REFUSED:
+        os.chown(library, owner, group)
+        status, lines = run_service(root, settings, library, [])
+        check(status != 0 and any(message in l for l in lines),
+              f"a library of {owner}:{group} was not refused: {status} {lines}")
+        check(not list(library.rglob("*.cue")), "a refused run wrote sheets")
 
 
 def check_runs(root, source, settings, reference, owner, library_group, group, groups):
@@ -278,17 +297,12 @@ def run_units(directory, source):
     settings = unit_settings((root / UNITS / SERVICE).read_text())
     reference = reference_sheet(root, source, directory)
     nobody = run(["getent", "passwd", "nobody"]).stdout.split(":")
-    unknown = 4242
-    check(run(["getent", "passwd", str(unknown)], checked=False).returncode != 0,
-          f"uid {unknown} is a user here; the test needs one the system does not know")
-    # (owner, group of the library, group the run gets, the run's groups):
-    # an owner the system knows runs with its own groups, one it does not
-    # with the library's group alone.
-    for owner, library_group, group, groups in [
-            (int(nobody[2]), 0, int(nobody[3]), [nobody[3]]),
-            (unknown, 4343, 4343, [])]:
-        check_runs(root, source, settings, reference, owner, library_group, group, groups)
-    print("ok: the service writes the library's sheets as its owner and refuses root's")
+    check(run(["getent", "passwd", str(UNKNOWN)], checked=False).returncode != 0,
+          f"uid {UNKNOWN} is a user here; the test needs one the system does not know")
+    # The owner's own groups, whatever the library's group.
+    check_runs(root, source, settings, reference, int(nobody[2]), 0, int(nobody[3]), [nobody[3]])
+    print("ok: the service writes the library's sheets as its owner, and refuses root's and "
+          "an owner's with no account")
 
 
 def main(argv):
