@@ -26,7 +26,10 @@ endfunction()
 # independent executable, and relocations resolved and made read-only at
 # start (relro, bindnow).
 option(VELUMIR_HARDENING "Build with Debian's hardening flags" ON)
-if(VELUMIR_HARDENING AND NOT WIN32 AND NOT MSVC)
+# Sanitized and fuzzing builds ship nowhere, and their runtimes and the
+# fortified calls do not mix.
+if(VELUMIR_HARDENING AND NOT WIN32 AND NOT MSVC AND NOT VELUMIR_SANITIZE AND NOT VELUMIR_TSAN
+   AND NOT VELUMIR_FUZZ)
   include(CheckPIESupported)
   check_pie_supported()
   foreach(target velumir_text velumir_tags velumir_platform velumir_app velumir)
