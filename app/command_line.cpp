@@ -11,6 +11,8 @@
 namespace {
 
 const char version_line[] = "velumir v0.0.3\n";
+// What separates a path's parts on the system.
+const std::string_view kSeparators = kWindowsNames ? "/\\" : "/";
 
 // The N of --jobs; 0 when it is not a whole number from 1 to the most.
 unsigned jobs_value(std::string_view text)
@@ -150,9 +152,8 @@ CommandLine refused(const Reading& reading)
 // that every album would write over, nor one that names no file ("", "./").
 bool names_a_path(std::string_view name)
 {
-    const std::string_view separators = kWindowsNames ? "/\\" : "/";
-    name = after_current_directory(name, separators);
-    return name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string_view::npos ||
+    name = after_current_directory(name, kSeparators);
+    return name.empty() || name == "." || name == ".." || name.find_first_of(kSeparators) != std::string_view::npos ||
            (kWindowsNames && name.size() >= 2 && name[1] == ':');
 }
 
@@ -167,7 +168,7 @@ void read_names(Reading& reading)
             NamePattern pattern;
             std::string error;
             const std::string text = text_from_name(name);
-            if (parse_name_pattern(after_current_directory(text, kWindowsNames ? "/\\" : "/"), pattern, error) != 0)
+            if (parse_name_pattern(after_current_directory(text, kSeparators), pattern, error) != 0)
                 return refuse(reading,
                               "Invalid pattern '" + shown_name(name) + "': " + shown_name(name_from_text(error)) + ".\n",
                               false);

@@ -18,10 +18,15 @@ namespace {
 int g_output_error = 0;
 int g_closed_error = 0;
 
-// The status line's length while one is shown, and whether standard
-// output shares the terminal, learnt when the first is shown.
+// The status line's length while one is shown (then standard output is
+// known to share the terminal or not).
 size_t g_status_length = 0;
-bool g_output_on_terminal = false;
+
+bool output_on_terminal()
+{
+    static const bool on_terminal = is_terminal(1);
+    return on_terminal;
+}
 
 void write_error(std::string_view text)
 {
@@ -93,7 +98,7 @@ void print_text(std::string_view text)
 {
     if (text.empty())
         return;
-    if (g_status_length > 0 && g_output_on_terminal)
+    if (g_status_length > 0 && output_on_terminal())
         clear_status();
     errno = 0;
     note_output(std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0);
@@ -101,8 +106,6 @@ void print_text(std::string_view text)
 
 void show_status(std::string_view line)
 {
-    static const bool output_on_terminal = is_terminal(1);
-    g_output_on_terminal = output_on_terminal;
     // A job in the background leaves the terminal to the one in front.
     if (!in_foreground(2))
         return clear_status();
@@ -110,7 +113,8 @@ void show_status(std::string_view line)
     // that filled it would wrap, and so would the "^C" the terminal echoes
     // after it, and its start could no longer be returned to. A terminal
     // made narrower is never written wider than it now is.
-    const size_t width = terminal_width() > 0 ? terminal_width() : 80;
+    const size_t known = terminal_width();
+    const size_t width = known > 0 ? known : 80;
     if (width <= 3)
         return clear_status();
     line = line.substr(0, std::min(line.size(), width - 3));

@@ -2,8 +2,10 @@
 do and changes nothing; --quiet prints only what went wrong; --summary
 ends with one line on standard error; -C runs as if started in a folder.
 Each is checked against what the plain run does."""
+import contextlib
 import os
 import re
+import subprocess
 import unittest
 
 from harness import (FAIL, WRAPPER, populate, run, scratch, snapshot,
@@ -26,6 +28,26 @@ def summary_of(result):
     something of its own before it)."""
     lines = result.stderr.decode(errors="replace").splitlines(keepends=True)
     return SUMMARY.match(lines[-1] if lines else "")
+
+
+@contextlib.contextmanager
+def read_only(folder):
+    """`folder` made read-only: by its permissions, or for root by a
+    read-only bind mount of itself."""
+    if os.geteuid() != 0:
+        os.chmod(folder, 0o555)
+        try:
+            yield
+        finally:
+            os.chmod(folder, 0o755)
+        return
+    if subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode != 0:
+        raise unittest.SkipTest("this machine does not let root bind-mount a folder")
+    try:
+        subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True, capture_output=True)
+        yield
+    finally:
+        subprocess.run(["umount", folder], capture_output=True)
 
 
 def times(d):
@@ -91,21 +113,22 @@ class DryRunTest(unittest.TestCase):
             self.assertEqual(rewritten, changed)
 
     def test_a_dry_run_reports_what_cannot_be_created(self):
-        if os.name != "posix" or os.geteuid() == 0 or WRAPPER:
-            self.skipTest("permissions are not enforced here")
+        # A folder without write permission, and (as root, whom permissions
+        # do not stop) a read-only mount: the dry run says what the run says.
+        if os.name != "posix" or WRAPPER:
+            self.skipTest("permissions and mounts are the system's own here")
         with scratch() as d:
-            populate(d, {"a.mpc": track_file(title="A", track="1")})
-            os.chmod(d, 0o555)
-            try:
+            album = d / "album"
+            populate(album, {"a.mpc": track_file(title="A", track="1")})
+            with read_only(album):
                 before = snapshot(d)
-                for args in ([SHEET], ["--pattern", "{title|x}.cue"]):
+                for args in ([SHEET], ["--pattern", "{album|x}.cue"]):
                     with self.subTest(args=args):
-                        dry = run(d, "-n", *args)
-                        self.assertEqual(dry.lines, run(d, *args).lines)
+                        dry = run(album, "-n", *args)
+                        self.assertEqual(dry.lines, run(album, *args).lines)
+                        self.assertEqual(dry.lines[0][:len("Failed to create")], "Failed to create")
                         self.assertEqual(dry.status, FAIL)
                 self.assertEqual(snapshot(d), before)
-            finally:
-                os.chmod(d, 0o755)
 
     def test_named_by_pattern(self):
         with scratch() as d:
