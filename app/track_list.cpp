@@ -38,9 +38,6 @@ int load_tail(InputFile& file, std::span<uint8_t, kTailSize> storage, ByteSource
     return 0;
 }
 
-// What a scan looks for: "*.mpc", or, when nothing matches that, "*.mp+".
-constexpr std::string_view kTrackExtensions[] = {".mpc", ".mp+"};
-
 SearchResult find_track_files(const Listing& listing, std::vector<FoundEntry>& found)
 {
     const SearchResult search = search_listing(listing, kTrackExtensions[0].data(), found);
@@ -96,7 +93,7 @@ int collect_tracks(TrackList& list, const Album& album, bool gain)
     const Messages& messages = album.messages;
     Listing own;
     if (album.listing == nullptr)
-        list_folder(album.folder, own, list.texts);
+        list_folder(album.folder, own, list.texts, kTrackExtensions);
     const Listing& listing = album.listing != nullptr ? *album.listing : own;
     std::vector<FoundEntry> found;
     const SearchResult search = find_track_files(listing, found);
@@ -145,10 +142,7 @@ bool holds_track_files(const Listing& listing)
 
 bool has_track_extension(std::string_view name)
 {
-    for (const std::string_view extension : kTrackExtensions)
-        if (ends_with_ignoring_ascii_case(name, extension))
-            return true;
-    return false;
+    return ends_with_any_ignoring_ascii_case(name, kTrackExtensions);
 }
 
 bool holds_musepack_stream(const Folder& folder, const char* name)

@@ -12,6 +12,9 @@
 #include "tags/tag_set.hpp"
 #include "text/text_arena.hpp"
 
+// What a scan looks for: "*.mpc", or, when nothing matches that, "*.mp+".
+inline constexpr std::string_view kTrackExtensions[] = {".mpc", ".mp+"};
+
 struct TrackEntry {
     explicit TrackEntry(TextArena& texts) noexcept : tags(texts) {}
 

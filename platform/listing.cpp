@@ -45,7 +45,8 @@ SearchResult search_directory(const Folder& folder, const char* extension, std::
                               TextArena& names)
 {
     Listing listing;
-    list_folder(folder, listing, names);
+    const std::string_view opened(extension);
+    list_folder(folder, listing, names, {&opened, 1});
     return search_listing(listing, extension, found);
 }
 

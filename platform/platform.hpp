@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <string_view>
@@ -147,7 +148,7 @@ enum class EntryKind {
 struct FolderEntry {
     std::string_view name;  // NUL-terminated, in the arena the listing was given
     bool hidden = false;
-    EntryKind kind = EntryKind::other;  // looked up for the entries that are not hidden
+    EntryKind kind = EntryKind::other;  // for the entries that are not hidden (see list_folder)
 };
 
 enum class ListResult {
@@ -164,8 +165,12 @@ struct Listing {
 };
 
 // Lists `folder` once, the names kept in `names`. Hidden means a name that
-// starts with a dot on POSIX, the hidden attribute on Windows.
-void list_folder(const Folder& folder, Listing& listing, TextArena& names);
+// starts with a dot on POSIX, the hidden attribute on Windows. On POSIX a
+// symbolic link is followed for its kind only where its name ends in one
+// of `opened` (in any ASCII letter case: the names a scan may open); no
+// walk enters a link, so a link of any other name is of kind `other`
+// without a look-up.
+void list_folder(const Folder& folder, Listing& listing, TextArena& names, std::span<const std::string_view> opened);
 
 // Whether the system lists a folder in an order of its own, which a scan
 // keeps (Windows' search: its case-insensitive order); elsewhere the

@@ -12,3 +12,9 @@ bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffi
 {
     return text.size() >= suffix.size() && equal_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
+
+bool ends_with_any_ignoring_ascii_case(std::string_view text, std::span<const std::string_view> suffixes)
+{
+    return std::any_of(suffixes.begin(), suffixes.end(),
+                       [text](std::string_view suffix) { return ends_with_ignoring_ascii_case(text, suffix); });
+}

@@ -2,6 +2,7 @@
 // ASCII letter case, the same in every locale: names and tag keys compare
 // without regard to it, and Windows' device names are matched in it. No
 // other byte changes, so UTF-8 and 8-bit text pass through untouched.
+#include <span>
 #include <string_view>
 
 constexpr char ascii_lower(char c)
@@ -19,3 +20,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Whether `text` ends with `suffix`, but for ASCII letter case.
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix);
+
+// Whether `text` ends with any of `suffixes`, but for ASCII letter case.
+bool ends_with_any_ignoring_ascii_case(std::string_view text, std::span<const std::string_view> suffixes);

@@ -85,7 +85,7 @@ int write_library_sheets(const std::vector<SheetName>& names, const SheetOptions
     };
     Progress progress{.dry_run = options.dry_run, .live = report.progress};
     const Watcher watcher = [&](const WalkTotals& so_far) { show_progress(progress, tally_of(so_far)); };
-    if (walk_folders(jobs, visitor, totals, report.progress ? watcher : nullptr) != 0)
+    if (walk_folders(jobs, kTrackExtensions, visitor, totals, report.progress ? watcher : nullptr) != 0)
         print_message(Messages{nullptr, nullptr, ".: "}, "Failed to read the directory.\n");
     // A folder that ran short may have held albums: the run failed, but
     // did not find that there were none.

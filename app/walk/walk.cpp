@@ -39,7 +39,7 @@ void visit_node(Walk& walk, Node& node, Messages& messages, Attempt& attempt)
         visit.error = WalkError::not_opened;
         visit.failure = last_failure();
     } else {
-        list_folder(node.folder, listing, names);
+        list_folder(node.folder, listing, names, walk.opened);
         visit.error = listing.result == ListResult::listed ? WalkError::none : WalkError::not_listed;
         visit.failure = listing.failure;
     }
@@ -220,9 +220,10 @@ std::string full_path(const FolderVisit& visit)
     return path + relative;
 }
 
-int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, const Watcher& watcher)
+int walk_folders(unsigned jobs, std::span<const std::string_view> opened, const Visitor& visitor, WalkTotals& totals,
+                 const Watcher& watcher)
 {
-    Walk walk{.visitor = visitor, .watcher = watcher ? &watcher : nullptr};
+    Walk walk{.visitor = visitor, .watcher = watcher ? &watcher : nullptr, .opened = opened};
     Node start;
     walk.start = current_directory();
     if (walk.start.empty() || open_current_folder(start.folder) != 0)

@@ -5,6 +5,7 @@
 // walk's order, depth first and by name. A visit that ran short of memory
 // or handles is tried again alone before its failure stands.
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,8 @@ std::string folder_path(const FolderVisit& visit);
 std::string full_path(const FolderVisit& visit);
 
 // Walks the tree below the current directory with `jobs` threads (the
-// calling one alone where none could be started). Returns -1, after saying
-// so, when the current directory cannot be opened.
-int walk_folders(unsigned jobs, const Visitor& visitor, WalkTotals& totals, const Watcher& watcher = nullptr);
+// calling one alone where none could be started), each listing following
+// the links whose names end in one of `opened` (see list_folder). Returns
+// -1, after saying so, when the current directory cannot be opened.
+int walk_folders(unsigned jobs, std::span<const std::string_view> opened, const Visitor& visitor, WalkTotals& totals,
+                 const Watcher& watcher = nullptr);

@@ -41,6 +41,7 @@ struct Walk {
     std::string start{};  // the start's full path
     const Visitor& visitor;
     const Watcher* watcher = nullptr;  // shown the totals by the printer, if any
+    std::span<const std::string_view> opened{};  // the names whose links a listing follows
     Node* top = nullptr;  // the start's node
     unsigned threads = 1;  // that work on nodes
     std::mutex lock{};

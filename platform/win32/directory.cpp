@@ -29,7 +29,8 @@ bool is_dot_or_dot_dot(const wchar_t* name)
 
 const bool kListingOrdered = true;
 
-void list_folder(const Folder& folder, Listing& listing, TextArena& names)
+// The attributes come with every entry: nothing is looked up, whatever its name.
+void list_folder(const Folder& folder, Listing& listing, TextArena& names, std::span<const std::string_view>)
 {
     listing.entries.clear();
     WIN32_FIND_DATAW data;

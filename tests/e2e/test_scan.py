@@ -1,8 +1,11 @@
-"""Which entries of the current directory become tracks."""
+"""Which entries of the current directory become tracks, and which of
+them a listing looks up."""
 import unittest
 
+from fault_conditions import require_strace
 from harness import (DIR, FIFO, Link, Track, assert_done, assert_no_leftovers,
                      assert_sheet, populate, run, scratch, track_file)
+from traces import traced
 
 ONE = track_file(title="One", track="1")
 TWO = track_file(title="Two", track="2")
@@ -49,6 +52,29 @@ class ScanTest(unittest.TestCase):
                               for n, name in enumerate(order)])
                 top = {name.split("/")[0] for name in layout}
                 assert_no_leftovers(self, d, top | {"album.cue"})
+
+    def test_links_looked_up(self):
+        # A link is never entered as a folder: only one named as a track is
+        # looked up, for what it leads to; one of any other name costs no
+        # call, in a scan and in a walk alike.
+        layout = {"a.mpc": ONE, "b.mpc": Link("sub/two"), "sub/two": TWO,
+                  "cover.jpg": Link("sub/two"), "Elsewhere": Link("sub")}
+        lookups = "?newfstatat,?fstatat64,?statx,?stat,?lstat,?stat64,?lstat64"
+        for args, lines in [(["album.cue"], ["Done."]),
+                            (["--recursive", "album.cue"], [".: Done."])]:
+            with self.subTest(args), scratch() as d:
+                populate(d, layout)
+                require_strace()
+                result, calls = traced(d, args, lookups)
+                self.assertEqual((result.status, result.lines), (0, lines))
+                assert_sheet(self, d / "album.cue", None, None,
+                             [Track("a.mpc", "One"), Track("b.mpc", "Two")])
+                named = [line for _, _, line in calls]
+                self.assertTrue(any('"b.mpc"' in line for line in named),
+                                named)
+                self.assertEqual([line for line in named
+                                  if '"cover.jpg"' in line
+                                  or '"Elsewhere"' in line], [])
 
 
 if __name__ == "__main__":
