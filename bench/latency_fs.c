@@ -5,9 +5,12 @@
  * so every lookup, open, read, close and listing that a program makes is a
  * request that pays the wait. Requests are served by up to --threads
  * threads at once, so that a program with many requests in flight sees
- * them overlap, as it would against a real server.
+ * them overlap, as it would against a real server. With --unknown-types
+ * its listings give no entry's kind (DT_UNKNOWN), as some shares and older
+ * file systems do, so that a program must look up each entry it needs the
+ * kind of.
  *
- *   latency_fs --delay-us=1000 [--threads=256] SOURCE MOUNTPOINT [-f] [-o opt]
+ *   latency_fs --delay-us=1000 [--threads=256] [--unknown-types] SOURCE MOUNTPOINT [-f] [-o opt]
  *
  * Unmount with `fusermount3 -u MOUNTPOINT`. It serves what a program that
  * reads and writes files needs (look-ups, listings, open, create, read,
@@ -28,11 +31,17 @@
 struct settings {
     unsigned delay_us;
     unsigned threads;
+    int unknown_types;
     char* source;
 };
 
-static struct settings settings = {0, 256, NULL};
+static struct settings settings = {0, 256, 0, NULL};
 int source_fd = -1;
+
+int types_unknown(void)
+{
+    return settings.unknown_types;
+}
 
 /* Set by an operation that the FUSE library follows with a getattr within
  * the same request on the same thread: that getattr waits no more. */
@@ -68,6 +77,7 @@ int then_getattr(int result)
 static const struct fuse_opt options[] = {
     {"--delay-us=%u", offsetof(struct settings, delay_us), 0},
     {"--threads=%u", offsetof(struct settings, threads), 0},
+    {"--unknown-types", offsetof(struct settings, unknown_types), 1},
     FUSE_OPT_END,
 };
 
@@ -88,7 +98,8 @@ int main(int argc, char* argv[])
     if (fuse_opt_parse(&args, &settings, options, take_source) != 0)
         return 1;
     if (settings.source == NULL || settings.threads == 0) {
-        fprintf(stderr, "usage: %s --delay-us=N [--threads=N] SOURCE MOUNTPOINT [FUSE options]\n", argv[0]);
+        fprintf(stderr, "usage: %s --delay-us=N [--threads=N] [--unknown-types] SOURCE MOUNTPOINT [FUSE options]\n",
+                argv[0]);
         return 1;
     }
     source_fd = open(settings.source, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -13,6 +13,8 @@
 extern int source_fd;
 extern const struct fuse_operations latency_operations;
 
+/* Whether listings give every entry's kind as unknown (--unknown-types). */
+int types_unknown(void);
 /* Waits the set time of one request. */
 void wait_request(void);
 /* Waits unless this operation is the second half of a request. */

@@ -204,7 +204,7 @@ static int lfs_readdir(const char* path UNUSED, void* buf, fuse_fill_dir_t fill,
             return -errno;
         struct stat st = {0};
         st.st_ino = entry->d_ino;
-        st.st_mode = (mode_t)DTTOIF(entry->d_type);
+        st.st_mode = types_unknown() ? 0 : (mode_t)DTTOIF(entry->d_type);
         if (fill(buf, entry->d_name, &st, telldir(dir), 0) != 0)
             return 0;
     }

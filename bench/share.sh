@@ -31,6 +31,9 @@
 #                          (default: "200 1000 5000")
 #   VELUMIR_SHARE_RERUN_DELAYS  the waits at which reruns are timed
 #                          (default: 1000)
+#   VELUMIR_SHARE_UNKNOWN_TYPES  1: the share's listings give no entry's
+#                          kind (DT_UNKNOWN), so that each entry velumir
+#                          needs the kind of is a look-up (default: 0)
 #   VELUMIR_SHARE_LOCAL_COUNT   albums of the local library (default: 10000;
 #                          0: no local runs)
 #   VELUMIR_SHARE_THREADS  threads of the overlapped floor (default: 64)
@@ -48,6 +51,7 @@ albums=${VELUMIR_SHARE_ALBUMS:-$build/albums}
 count=${VELUMIR_SHARE_COUNT:-200}
 delays=${VELUMIR_SHARE_DELAYS:-"200 1000 5000"}
 rerun_delays=${VELUMIR_SHARE_RERUN_DELAYS:-1000}
+unknown_types=${VELUMIR_SHARE_UNKNOWN_TYPES:-0}
 local_count=${VELUMIR_SHARE_LOCAL_COUNT:-10000}
 threads=${VELUMIR_SHARE_THREADS:-64}
 runs=${VELUMIR_SHARE_RUNS:-3}
@@ -123,6 +127,12 @@ make_reference() {  # directory albums
     "$python" "$helper" reference "$1" "$results/reference-$(basename "$1").json" --albums "$2"
 }
 
+lfs_options=()
+kinds=
+if [[ $unknown_types == 1 ]]; then
+    lfs_options=(--unknown-types)
+    kinds=", kinds unknown"
+fi
 lfs_pid=
 unmount() {
     cd "$root"
@@ -136,8 +146,9 @@ trap unmount EXIT
 mount_share() {  # source delay_us
     mkdir -p "$mnt"
     mountpoint -q "$mnt" && die "$mnt is mounted already"
-    echo "(cd $PWD && $latency_fs --delay-us=$2 $1 $mnt -f) &  # serves until fusermount3 -u" >>"$commands"
-    "$latency_fs" --delay-us="$2" "$1" "$mnt" -f 2>"$results/latency_fs-$2.log" &
+    echo "(cd $PWD && $latency_fs ${lfs_options[*]} --delay-us=$2 $1 $mnt -f) &  # serves until fusermount3 -u" \
+        >>"$commands"
+    "$latency_fs" "${lfs_options[@]}" --delay-us="$2" "$1" "$mnt" -f 2>"$results/latency_fs-$2.log" &
     lfs_pid=$!
     until mountpoint -q "$mnt"; do
         kill -0 "$lfs_pid" 2>/dev/null || die "latency_fs did not mount (see $results/latency_fs-$2.log)"
@@ -211,7 +222,7 @@ if ((count > 0)); then
     make_reference "$share" "$count"
     reset_share="$python $library_py reset $share"
     for delay in $delays; do
-        where="share, $(awk "BEGIN { print $delay / 1000 }") ms"
+        where="share, $(awk "BEGIN { print $delay / 1000 }") ms$kinds"
         echo "== $where"
         mount_share "$share" "$delay"
         run_case "share-$delay" "$where" first "$mnt" "$share" "$count" "$reset_share" \
