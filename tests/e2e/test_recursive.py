@@ -41,8 +41,10 @@ SHEETS = {path.rsplit("/", 1)[0]: sheet for path, sheet in
           [*library.SHEETS.items(),
            *(item for _, sheets in EXTRA + NAMED for item in sheets.items())]}
 GOOD = {folder: DONE for folder in SHEETS if folder not in ("A", "B", "C")}
+# An album that fails, with an album inside it that the walk still reaches.
 GAP = {"Gap/1.mpc": track_file(title="a", track="1"),
-       "Gap/3.mpc": track_file(title="c", track="3")}
+       "Gap/3.mpc": track_file(title="c", track="3"),
+       "Gap/Bonus/1.mpc": track_file(title="b", track="1")}
 # What no walk enters or takes for an album: a hidden directory, links to
 # directories (in a loop too), a named pipe named like a track.
 UNENTERED = {".Hidden/1.mpc": track_file(title="x", track="1"),
@@ -55,7 +57,7 @@ LIBRARY = {**library.LIBRARY, **library.BROKEN, **GAP, **UNENTERED,
 for files, _ in EXTRA:
     LIBRARY.update(files)
 ALBUMS = {**GOOD, "0 Broken": ["Failed to read tags from 'b.mpc'"],
-          "Gap": ["Invalid track numbers."],
+          "Gap": ["Invalid track numbers."], "Gap/Bonus": DONE,
           "Dangling": ["Failed to open '2.mpc'"]}
 # The part that Windows can hold: no links, line breaks or quotes in names,
 # nothing hidden by a leading dot.

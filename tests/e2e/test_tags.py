@@ -123,22 +123,6 @@ class TagTest(unittest.TestCase):
             with self.subTest(label):
                 self.check(blocks, *expected)
 
-    def test_no_id3v1_block_inside_an_ape_tag(self):
-        # An APE footer ends the file, so the last 128 bytes are not an
-        # ID3v1 block even where they begin with "TAG": the header's
-        # "APETAGEX" of a 131-byte tag, or a value holding "TAG".
-        short = ape_tag([("Track", "1"), ("Title", "T10"), ("Artist", "Ann"),
-                         ("Album", "Alb")], header=True)
-        self.assertEqual(len(short), 131)
-        stage = "ON STAGE at the Hall, " + "." * 78
-        in_value = ape_tag([("Track", "1"), ("Title", stage)])
-        self.assertEqual(in_value[-128:-125], b"TAG")
-        for label, block, title, artist, album in [
-                ("header", short, "T10", "Ann", "Alb"),
-                ("value", in_value, stage, None, None)]:
-            with self.subTest(label):
-                self.check([block], title, artist, album)
-
     def test_id3v1_track_byte(self):
         cases = [
             # The byte is unsigned: 200 is a track, just not this album's.

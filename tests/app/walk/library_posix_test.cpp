@@ -1,7 +1,9 @@
-// The walk over a library where POSIX rules: hidden names and links are not
-// entered, names keep their bytes, a directory whose mode forbids entering
-// or listing it is reported and passed, and a start that is gone. Windows
-// builds compile none of this.
+// The walk over a library where POSIX rules: names keep their bytes, a
+// directory whose mode forbids entering or listing it is reported and
+// passed, and a start that is gone. That hidden names and links are not
+// entered is what the user sees: tests/e2e/test_recursive.py checks it,
+// with test_recursive_windows.py for a link that leads out of the library.
+// Windows builds compile none of this.
 #ifndef _WIN32
 #include <dirent.h>
 #include <unistd.h>
@@ -17,32 +19,6 @@ using fixture::lines;
 using fixture::printed;
 using fixture::track;
 namespace fs = std::filesystem;
-
-// Hidden directories and links to directories are not entered, a loop of
-// links neither; a link to a track file makes an album.
-TEST_F(Library, EntersNeitherHiddenDirectoriesNorLinks)
-{
-    put("elsewhere/1.mpc", track(1));
-    start_ /= "library";
-    put(".hidden/1.mpc", track(1));
-    put("Quiet/.1.mpc", track(1));
-    put("Real/1.mpc", track(1));
-    // One loop: were it followed, the walk would end where paths grow too
-    // long; two (a link to ".." too) would branch past any time limit.
-    fs::create_directory_symlink(".", start_ / "Real/self");
-    fs::create_directory_symlink("Real", start_ / "Link");
-    fs::create_directory_symlink("../elsewhere", start_ / "Elsewhere");
-    fs::create_directories(start_ / "Linked");
-    fs::create_symlink("../Real/1.mpc", start_ / "Linked/01.mpc");
-    fs::current_path(start_);
-    std::string output;
-    EXPECT_EQ(walk(output), 0);
-    EXPECT_EQ(output, lines({"Linked: Done.", "Real: Done."}));
-    EXPECT_EQ(holding("album.cue"), (std::set<std::string>{"Linked", "Real"}));
-    EXPECT_FALSE(fs::exists(start_ / ".hidden/album.cue"));
-    EXPECT_FALSE(fs::exists(directory_ / "elsewhere/album.cue"));
-    expect_single_runs_agree({"Linked", "Real"});
-}
 
 // Names reach FILE lines as their bytes: spaces, quotes, line breaks, UTF-8
 // and bytes that are no UTF-8 at all; messages too, but for a line break,

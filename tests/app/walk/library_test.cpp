@@ -1,7 +1,9 @@
 // The walk over a library: which directories get sheets and in which order
-// their messages come, how it goes on past albums that fail, and that it
-// ends where it started; tests/app/walk/library_posix_test.cpp has what is
-// particular to POSIX systems (hidden names, links, modes, name bytes).
+// their messages come, and that it ends where it started;
+// tests/app/walk/library_posix_test.cpp has what is particular to POSIX
+// systems (hidden names, links, modes, name bytes). How a run goes on past
+// albums that fail, and one that finds none, are what the user sees:
+// tests/e2e/test_recursive.py checks their lines and exit status.
 #include "app/walk/library_walk.hpp"
 
 namespace {
@@ -63,48 +65,6 @@ TEST_F(Library, EveryNameInEachAlbum)
     EXPECT_EQ(output, lines({"A: Done.", "A: Done.", "B: Done.", "B: Done."}));
     EXPECT_EQ(holding("other.cue"), (std::set<std::string>{"A", "B"}));
     expect_single_runs_agree({"A", "B"});
-}
-
-TEST_F(Library, FailedAlbumsAreReportedAndTheWalkGoesOn)
-{
-    put("1 Broken/a.mpc", track(1));
-    put("1 Broken/b.mpc", "");
-    put("2 Good/1.mpc", track(1));
-    put("3 Gap/1.mpc", track(1));
-    put("3 Gap/3.mpc", track(3));
-    put("3 Gap/Bonus/1.mpc", track(1));
-    std::string output;
-    EXPECT_EQ(walk(output), -1);
-    EXPECT_EQ(output, lines({"1 Broken: Failed to read tags from 'b.mpc'", "2 Good: Done.",
-                             "3 Gap: Invalid track numbers.", shown("3 Gap/Bonus: Done.")}));
-    EXPECT_EQ(holding("album.cue"), (std::set<std::string>{"2 Good", "3 Gap/Bonus"}));
-    EXPECT_EQ(names_in(start_ / "1 Broken"), (std::set<std::string>{"a.mpc", "b.mpc"}));
-    expect_single_runs_agree({"2 Good", "3 Gap/Bonus"});
-    // The walk is over: a run names no album.
-    EXPECT_EQ(single_run("3 Gap", "album.cue"), "Invalid track numbers.\n");
-}
-
-TEST_F(Library, NoAlbumsFound)
-{
-    struct Case {
-        const char* label;
-        std::vector<std::string> files;
-    } cases[] = {
-        {"empty", {}},
-        {"no Musepack file", {"Covers/front.jpg", "notes.txt"}},
-        // ".mpc" takes precedence over ".mp+" even where it names a directory.
-        {"a directory named like a track", {"Disc/track.mpc/notes.txt", "Disc/old.mp+"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        empty_start();
-        for (const std::string& file : c.files)
-            put(file, track(1));
-        std::string output;
-        EXPECT_EQ(walk(output), -1);
-        EXPECT_EQ(output, "No albums found.\n");
-        EXPECT_TRUE(holding("album.cue").empty());
-    }
 }
 
 }  // namespace
