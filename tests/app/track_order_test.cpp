@@ -64,6 +64,9 @@ TEST(TrackOrder, PutsEntriesInTrackOrderOrSaysWhyNot)
         // Duplicates are reported as such even when numbers are missing too.
         {"duplicate and gap", {"5", "5"}, TrackOrder::invalid_or_missing, {}},
         {"duplicate far apart", {"3", "1", "2", "4", "3"}, TrackOrder::invalid_or_missing, {}},
+        // So are a bad and a missing value beside a gap.
+        {"zero and gap", {"1", "3", "0"}, TrackOrder::invalid_or_missing, {}},
+        {"missing and gap", {"1", "4", none}, TrackOrder::invalid_or_missing, {}},
         {"gap", {"1", "2", "4"}, TrackOrder::gap, {}},
         {"not starting at one", {"2", "3"}, TrackOrder::gap, {}},
         {"single track two", {"2"}, TrackOrder::gap, {}},

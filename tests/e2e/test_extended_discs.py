@@ -10,13 +10,14 @@ import unittest
 
 import extended_albums
 from extended_albums import Sheet, check_album
-from test_tracks import GAP, MISSING
 
 # The encoded track and the MPD of the player tests, once for the module.
 setUpModule = extended_albums.setUpModule
 tearDownModule = extended_albums.tearDownModule
 
 TOO_MANY = "Too many tracks for one sheet: {} (at most 99)."
+MISSING = "Invalid or missing track numbers."
+GAP = "Invalid track numbers."
 
 
 def set_of_discs(sizes, **common):

@@ -7,7 +7,7 @@ import signal
 import stat
 import unittest
 
-from harness import (HardLink, Link, Track, assert_done, assert_failed,
+from harness import (DIR, HardLink, Link, Track, assert_done, assert_failed,
                      assert_no_leftovers, assert_sheet, full_path, populate,
                      run, scratch, snapshot, track_file)
 from platforms import require, shown_path
@@ -103,16 +103,22 @@ class ReplaceTest(unittest.TestCase):
                 assert_no_leftovers(self, d, [*ALBUM, "album.cue"])
 
     def test_a_link_stays_a_link(self):
-        for target in ("real.cue", "sheets/real.cue"):
+        # The sheet is written where the link leads, also to a file yet to
+        # be made in another folder, and nothing is left beside the link.
+        for target, old in (("real.cue", OLD), ("sheets/real.cue", OLD),
+                            ("sheets/made.cue", None)):
             with self.subTest(target=target), scratch() as d:
-                populate(d, {**ALBUM, target: OLD, "album.cue": Link(target)})
-                os.chmod(d / target, 0o600)
+                there = {target: old} if old else {"sheets": DIR}
+                populate(d, {**ALBUM, **there, "album.cue": Link(target)})
+                if old:
+                    os.chmod(d / target, 0o600)
                 before = snapshot(d)
                 assert_done(self, run(d, "album.cue"))
                 self.assertEqual(os.readlink(d / "album.cue"), target)
                 assert_sheet(self, d / target, "Ann", None, TRACKS)
-                self.assertEqual(oct(mode(d / target)), oct(0o600))
-                self.assertEqual(snapshot(d).keys(), before.keys())
+                if old:
+                    self.assertEqual(oct(mode(d / target)), oct(0o600))
+                self.assertEqual(snapshot(d).keys(), before.keys() | {target})
 
 
     def test_a_chain_of_links_is_followed_so_far(self):

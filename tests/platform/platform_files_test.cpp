@@ -1,6 +1,7 @@
 // The POSIX platform layer's files: full paths, the directory search, and
-// what is particular to a sheet written here (its mode, links, FIFOs, files
-// it may not write); tests/platform/sheet_test.cpp has the rest. FIFOs,
+// what is particular to a sheet written here (its mode, FIFOs, files it may
+// not write); tests/platform/sheet_test.cpp has the rest, and
+// tests/e2e/test_safety.py a sheet named by a link. FIFOs,
 // symbolic links and permission bits are POSIX matters, so a Windows build
 // compiles none of this.
 #ifndef _WIN32
@@ -135,25 +136,6 @@ TEST_F(PlatformSheet, CommitWritesLinesAsGivenWithTheUsualModes)
         EXPECT_EQ(read_file(name), text);
         EXPECT_EQ(mode_of(name), mode);
     }
-}
-
-TEST_F(PlatformSheet, SymbolicLinkNameStaysALink)
-{
-    write_file("target.cue", "old");
-    fs::create_symlink("target.cue", "link.cue");
-    // A link to a file yet to be made, in another directory: the sheet is
-    // made there, and nothing is left beside the link.
-    fs::create_directory("real");
-    fs::create_symlink("real/made.cue", "dangling.cue");
-    for (const char* name : {"link.cue", "dangling.cue"}) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(write_sheet(name, "new"), 0);
-        EXPECT_TRUE(fs::is_symlink(name));
-        EXPECT_EQ(read_file(name), "new");
-    }
-    EXPECT_EQ(read_file("target.cue"), "new");
-    EXPECT_EQ(names_in("."), (std::set<std::string>{"dangling.cue", "link.cue", "real", "target.cue"}));
-    EXPECT_EQ(names_in("real"), std::set<std::string>{"made.cue"});
 }
 
 TEST_F(PlatformSheet, BeginRefusesFifosAndFilesItMayNotWrite)
