@@ -139,6 +139,7 @@ void release_free_memory();
 enum class EntryKind {
     file,       // a regular file, or a link to one; also a link that leads
                 // nowhere, so that opening it reports the failure by name
+                // (on POSIX, of the links a scan may open: see list_folder)
     directory,  // a directory itself, never a link to one (symbolic link,
                 // junction), so that no walk can loop or leave the tree
     other,      // what neither opens: a link to a directory, a FIFO or a
