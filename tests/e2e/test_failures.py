@@ -3,9 +3,8 @@ status and leaves the directory as it was (no sheet, no temporary file)."""
 import os
 import unittest
 
-from harness import (DIR, FIFO, FILLER, Link, ape_tag, assert_failed,
-                     id3v1, mpc, populate, run, scratch, snapshot, tags,
-                     track_file)
+from harness import (DIR, FIFO, Link, assert_failed, populate, run, scratch,
+                     snapshot, track_file)
 from platforms import PLATFORM, listed, require
 
 GOOD = track_file(title="One", track="1")
@@ -38,27 +37,6 @@ class FailureTest(unittest.TestCase):
     def test_a_file_that_cannot_be_opened(self):
         self.check({"a.mpc": GOOD, "x.mpc": Link("gone.mpc")},
                    ["Failed to open 'x.mpc'"])
-
-    def test_unreadable_tags(self):
-        ape_size = len(tags(title="One", track="1"))
-        cases = {
-            "empty file": b"",
-            "31 bytes": bytes(31),
-            "no tag at all": FILLER,
-            "APE version 3000": mpc(ape_tag([("Track", "1")], version=3000)),
-            "APE tag size 31": mpc(ape_tag([("Track", "1")], size=31)),
-            "APE tag size 0": mpc(ape_tag([("Track", "1")], size=0)),
-            "APE tag reaching before the file": ape_tag(
-                [("Track", "1")], size=ape_size + 100),
-            "APE tag without items": mpc(ape_tag([])),
-            "APE tag of binary items only": mpc(ape_tag(
-                [("Track", "1", 2), ("Title", "x", 2)])),
-            "ID3v1 tag of empty fields": mpc(id3v1(title=b" " * 30)),
-        }
-        for label, content in cases.items():
-            with self.subTest(label):
-                self.check({"a.mpc": GOOD, "x.mpc": content},
-                           [TAG_FAILURE.format("x.mpc")])
 
     def test_the_scan_stops_at_the_first_failing_file(self):
         # Files are read in the order the platform lists them: by name,

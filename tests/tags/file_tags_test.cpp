@@ -74,9 +74,13 @@ TEST(FileTags, ReadsTheTagsThatEndTheFile)
         {"ID3v1 only", fixture::join({kAudio, id3}), 0, id3_items},
         // An ID3v1 block before the APE tag is audio as far as anyone knows.
         {"ID3v1 then APE", fixture::join({kAudio, id3, ape}), 0, ape_items},
+        {"empty file", Bytes(), -1, {}},
         {"31 bytes", Bytes(31, 'A'), -1, {}},
         {"no tag", Bytes(400, 0), -1, {}},
+        {"APE tag without items", fixture::join({kAudio, fixture::ape_tag({})}), -1, {}},
         {"tags without items", fixture::join({kAudio, fixture::ape_tag({.items = {{"Cover", "png", 2}}})}), -1, {}},
+        {"ID3v1 block of empty fields", fixture::join({kAudio, fixture::id3v1_block({.title = std::string(30, ' ')})}),
+         -1, {}},
     };
     for (const Case& c : cases)
         expect_read(c);
