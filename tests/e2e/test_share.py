@@ -12,6 +12,9 @@ named temporary file first.
   with the signal's status.
 - A rerun keeps every sheet's inode and modification time and prints the
   same lines; a retagged track rewrites its album's sheet alone.
+- On a share whose listings give no entry's kind (DT_UNKNOWN), the walk
+  still enters every folder and finds every track, and still neither
+  enters a link nor takes one whose name is not a track's.
 
 The share is mounted once for the module; the tests skip where latency_fs
 was not built (it needs libfuse3) or cannot mount (no /dev/fuse, or no
@@ -29,7 +32,7 @@ import unittest
 
 import harness
 import test_library as library
-from harness import (STDOUT_EOL, populate, run, scratch, snapshot,
+from harness import (STDOUT_EOL, Link, populate, run, scratch, snapshot,
                      track_file)
 from platforms import NAME as PLATFORM_NAME
 from platforms import shown_path, text
@@ -63,6 +66,7 @@ LONGEST_STOP = 0.5  # seconds after the start
 
 _module = contextlib.ExitStack()
 SOURCE = SHARE = None   # the share's local directory and its mount point
+UNTYPED = None          # a mount of the same whose listings give no kinds
 PLAIN = {}              # album -> (lines, sheet or None) of a plain run there
 SERIAL = None           # the serial walk of a local copy: its Result
 SERIAL_TREE = None      # and the tree it left
@@ -103,11 +107,12 @@ def _unmount(mount, server):
     server.stderr.close()
 
 
-def _mount(source, mount):
-    """Serves `source` at `mount` through latency_fs until the module ends;
-    skips the module if it does not mount."""
+def _mount(source, mount, *options):
+    """Serves `source` at `mount` through latency_fs (with `options`) until
+    the module ends; skips the module if it does not mount."""
     server = subprocess.Popen(
-        [LATENCY_FS, f"--delay-us={DELAY_US}", str(source), str(mount), "-f"],
+        [LATENCY_FS, *options, f"--delay-us={DELAY_US}", str(source),
+         str(mount), "-f"],
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.PIPE)
     _module.callback(_unmount, mount, server)
@@ -139,7 +144,7 @@ def _references():
 
 
 def setUpModule():
-    global SOURCE, SHARE
+    global SOURCE, SHARE, UNTYPED
     problem = _problem()
     if problem:
         raise unittest.SkipTest(problem)
@@ -147,6 +152,8 @@ def setUpModule():
         SOURCE = _module.enter_context(scratch())
         SHARE = _module.enter_context(scratch())
         _mount(SOURCE, SHARE)
+        UNTYPED = _module.enter_context(scratch())
+        _mount(SOURCE, UNTYPED, "--unknown-types")
         _references()
     except BaseException:
         _module.close()
@@ -213,6 +220,22 @@ class ShareTest(unittest.TestCase):
                 self.assertEqual(run(sheet.parent, SHEET).lines, ["Done."])
                 self.assertEqual(sheet.read_bytes(), written)
                 self.assertEqual(sheets(local), after)
+
+    def test_a_share_that_gives_no_kinds(self):
+        # Each entry is looked up: a folder missed would be an album lost.
+        # The loop would add albums if it were entered; the cover, a link
+        # that costs no look-up, a failure if it were taken for a folder.
+        links = {"Ann/Loop": Link("."), "Cy/cover.jpg": Link("01 Song 1.mpc")}
+        for jobs in POOLS:
+            with self.subTest(jobs=jobs):
+                name = f"untyped{len(jobs)}"
+                populate(SOURCE / name, {**LAYOUT, **links})
+                assert_output(self, run(UNTYPED / name, RECURSIVE, *jobs,
+                                        SHEET), SERIAL.lines)
+                tree = snapshot(SOURCE / name)
+                for link in links:
+                    del tree[link]
+                self.assertEqual(tree, SERIAL_TREE)
 
 
 class StopTest(unittest.TestCase):
