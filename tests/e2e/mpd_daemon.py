@@ -8,6 +8,9 @@ import tempfile
 import time
 
 TIMEOUT = 30  # seconds; only guards against a hanging reader
+# MPD drops a client idle for a minute (its default), and under valgrind on
+# a loaded machine the runs between two questions have taken longer; the
+# one connection of a test's reader is kept for an hour instead.
 
 _MPD_CONFIG = """\
 music_directory "{root}/music"
@@ -16,6 +19,7 @@ state_file "{root}/state"
 log_file "{root}/log"
 bind_to_address "{root}/socket"
 zeroconf_enabled "no"
+connection_timeout "3600"
 audio_output {{
   type "null"
   name "null"

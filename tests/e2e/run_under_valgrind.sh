@@ -39,13 +39,21 @@ fi
 sh ../build_locales.sh "$VELUMIR_LOCPATH"
 export VELUMIR_LOCPATH
 export VELUMIR_BIN="$binary" VELUMIR_PLATFORM=linux
-export VELUMIR_WRAPPER="valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
+# Inline frames are not read from the system's debug symbols (the tool's
+# own build has none): they only add lines to a report, and reading them
+# took a sixth of each run's time.
+export VELUMIR_WRAPPER="valgrind -q --vgdb=no --read-inline-info=no --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
 # One test module per process, as many at once as there are cores (as ctest
 # runs them in the other suites): a run under valgrind is bound by one core.
-# Each module's output is kept whole and printed after it ends.
+# Each module's output is kept whole and printed after it ends. The modules
+# that start the tool most often go first (seconds of CPU under valgrind:
+# test_pattern 130, test_extended 124, test_faults 108, test_cli 82,
+# test_charsets 75), so that none of them runs alone at the end.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs" ${scratch_locales:+"$scratch_locales"}' EXIT
-ls test_*.py | grep -vxE 'test_(recursive_)?(commit_)?stops\.py' | sed 's/\.py$//' |
+first="test_pattern test_extended test_faults test_cli test_charsets"
+{ echo "$first" | tr ' ' '\n'; ls test_*.py | sed 's/\.py$//'; } | awk '!seen[$0]++' |
+    grep -vxE 'test_(recursive_)?(commit_)?stops' |
     xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
         '/usr/bin/python3 -m unittest -v "$1" >"$2/$1.log" 2>&1 && : >"$2/$1.passed"; cat "$2/$1.log"' sh {} "$logs"
 failed=0
