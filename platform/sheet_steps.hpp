@@ -17,8 +17,9 @@
 
 // Finds where the sheet `name` in `folder` is written: sheet.final_path
 // (on POSIX relative to sheet.folder, the folder's descriptor, with the
-// links the name starts followed; on Windows the full path). -1 where it
-// cannot be had.
+// links the name starts followed; on Windows relative to sheet.folder, the
+// folder's handle, where the name stays inside the folder, else the full
+// path with sheet.folder -1). -1 where it cannot be had.
 int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet);
 
 // Checks what the name holds now: nothing, or a regular file we may write,
@@ -47,7 +48,8 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync);
 int create_temp(SheetFile& sheet);
 
 // Gives the written sheet, still open, the temporary name it is moved from
-// (a file that had none so far gets one now); its temp_path holds that name.
+// (a file that had none so far gets one now; on Windows the name it has
+// stops going with its handle); its temp_path holds that name.
 int give_hidden_name(SheetFile& sheet);
 
 // Closes the temporary file's handle; -1 when closing reports an error.

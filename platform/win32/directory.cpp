@@ -1,12 +1,15 @@
-// Listing a folder on Windows: the system's wide search over every entry,
-// in its own order, with the attribute bits hidden, directory and reparse
-// point. Names come as UTF-16, so every name is found as it is.
+// Listing a folder on Windows: the system's search over every entry of the
+// folder's handle, in its own order, with the attribute bits hidden,
+// directory and reparse point. Names come as UTF-16, so every name is
+// found as it is.
 #include <windows.h>
+
+#include <ntstatus.h>
 
 #include <string>
 
 #include "platform/platform.hpp"
-#include "platform/win32/find_handle.hpp"
+#include "platform/win32/nt_files.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
@@ -20,9 +23,9 @@ EntryKind kind_of(DWORD attributes)
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ? EntryKind::directory : EntryKind::other;
 }
 
-bool is_dot_or_dot_dot(const wchar_t* name)
+bool is_dot_or_dot_dot(const std::wstring_view name)
 {
-    return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+    return name == L"." || name == L"..";
 }
 
 }  // namespace
@@ -33,27 +36,21 @@ const bool kListingOrdered = true;
 void list_folder(const Folder& folder, Listing& listing, TextArena& names, std::span<const std::string_view>)
 {
     listing.entries.clear();
-    WIN32_FIND_DATAW data;
-    FindHandle search;
-    search.handle = FindFirstFileW(wide_path(in_folder(folder, "*")).c_str(), &data);
-    if (search.handle == INVALID_HANDLE_VALUE) {
-        // A folder without even "." (a drive's root) is empty.
-        const bool empty = GetLastError() == ERROR_FILE_NOT_FOUND;
-        listing.result = empty ? ListResult::listed : ListResult::unreadable;
-        listing.failure = empty ? Failure::other : last_failure();
-        return;
-    }
-    do {
-        if (is_dot_or_dot_dot(data.cFileName))
-            continue;
+    bool started = false;
+    const NTSTATUS status = search_below(folder.handle, L"", [&](const FILE_ID_BOTH_DIR_INFORMATION& found) {
+        const std::wstring_view name(found.FileName, found.FileNameLength / sizeof(wchar_t));
+        started = true;
+        if (is_dot_or_dot_dot(name))
+            return;
         FolderEntry& entry = listing.entries.emplace_back();
-        entry.name = names.copy(from_wide(data.cFileName, wcslen(data.cFileName)));
-        entry.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-        entry.kind = kind_of(data.dwFileAttributes);
-    } while (FindNextFileW(search.handle, &data));
-    // The search ends with "no more files"; anything else lost part of the
-    // listing.
-    const bool whole = GetLastError() == ERROR_NO_MORE_FILES;
-    listing.result = whole ? ListResult::listed : ListResult::failed;
+        entry.name = names.copy(from_wide(name.data(), name.size()));
+        entry.hidden = (found.FileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        entry.kind = kind_of(found.FileAttributes);
+    });
+    // The search ends with "no more files" (a folder without even ".", a
+    // drive's root, with "no such file"); a search that could not start
+    // lists nothing, and anything else lost part of the listing.
+    const bool whole = status == STATUS_NO_MORE_FILES || status == STATUS_NO_SUCH_FILE;
+    listing.result = whole ? ListResult::listed : !started ? ListResult::unreadable : ListResult::failed;
     listing.failure = whole ? Failure::other : last_failure();
 }

@@ -2,20 +2,27 @@
 // written to a hidden temporary file beside its name (".velumir-XXXXXX.tmp",
 // which the scan passes over as hidden and no pattern matches) and moved
 // onto the name only when complete, so whatever had the name before
-// survives every failure. The move writes through to the disk before it
+// survives every failure. The move is flushed to the disk before it
 // returns.
 //
+// A name inside the album's folder is reached below the folder's handle,
+// each step of it: the check of what it holds, the temporary file and the
+// move. Only a name that leads out of the folder
+// ("..\\x.cue", "C:\\x.cue") is reached by its full path.
+//
 // The temporary file is deleted by the system when its handle closes, also
-// when the process is killed outright. The commit first gives the finished
-// file a second hidden name, which outlives the handle, and moves that name
-// onto the sheet's.
+// when the process is killed outright, until the commit takes that back
+// and moves the name onto the sheet's.
 #include <windows.h>
+
+#include <ntstatus.h>
 
 #include <string>
 #include <utility>
 
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
+#include "platform/win32/nt_files.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
@@ -63,26 +70,51 @@ int flush_file(intptr_t file)
     return FlushFileBuffers(reinterpret_cast<HANDLE>(file)) ? 0 : -1;
 }
 
+namespace {
+
+// Opens `name` where the sheet's names are: below its folder's handle, or
+// as a full path.
+NTSTATUS open_sheet_name(const SheetFile& sheet, const std::string& name, const NtOpen& how, HANDLE& handle)
+{
+    return open_below(sheet.folder, name_below(sheet.folder, name), how, handle);
+}
+
+// Whether the temporary file goes when its handle closes.
+int delete_on_close(const SheetFile& sheet, bool deleted)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = deleted;
+    return SetFileInformationByHandle(handle_of(sheet), FileDispositionInfo, &disposition, sizeof disposition) ? 0
+                                                                                                              : -1;
+}
+
+}  // namespace
+
 int resolve_sheet_name(const Folder& folder, const char* name, SheetFile& sheet)
 {
-    return make_full_path(folder.path, name, kPathLimit, sheet.final_path);
+    std::string full;
+    if (make_full_path(folder.path, name, kPathLimit, full) != 0)
+        return -1;
+    // What follows the folder's own path is the name below its handle.
+    const std::string inside = in_directory(folder.path, "");
+    const bool below = folder.handle != -1 && !folder.path.empty() && full.size() > inside.size() &&
+                       full.compare(0, inside.size(), inside) == 0;
+    sheet.folder = below ? folder.handle : -1;
+    sheet.final_path = below ? full.substr(inside.size()) : std::move(full);
+    return 0;
 }
 
 int inspect_existing(SheetFile& sheet)
 {
-    const DWORD attributes = GetFileAttributesW(wide_path(sheet.final_path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return -1;
-    const HANDLE probe = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return -1;
-    const bool known = GetFileType(probe) == FILE_TYPE_DISK && describe_file(probe, nullptr, sheet.existing) == 0;
-    CloseHandle(probe);
-    if (!known)
+    NtOpen how;
+    how.access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    how.options = FILE_NON_DIRECTORY_FILE;
+    OwnedHandle probe;
+    const NTSTATUS status = open_sheet_name(sheet, sheet.final_path, how, probe.handle);
+    if (status == STATUS_OBJECT_NAME_NOT_FOUND)
+        return 0;
+    if (status != STATUS_SUCCESS || GetFileType(probe.handle) != FILE_TYPE_DISK ||
+        describe_file(probe.handle, nullptr, nullptr, sheet.existing) != 0)
         return -1;
     sheet.replaces = true;
     return 0;
@@ -90,8 +122,17 @@ int inspect_existing(SheetFile& sheet)
 
 int takes_new_files(const SheetFile& sheet)
 {
-    const DWORD attributes = GetFileAttributesW(wide_path(directory_of(sheet.final_path)).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -1;
+    std::string directory = directory_of(sheet.final_path);
+    // Directly in the folder, whose handle is a directory's.
+    if (directory.empty() && sheet.folder != -1)
+        return 0;
+    if (directory.size() > 1 && directory[directory.size() - 2] != ':')
+        directory.pop_back();
+    NtOpen how;
+    how.access = FILE_READ_ATTRIBUTES;
+    how.options = FILE_DIRECTORY_FILE;
+    OwnedHandle opened;
+    return open_sheet_name(sheet, directory, how, opened.handle) == STATUS_SUCCESS ? 0 : -1;
 }
 
 std::string_view bytes_on_disk(std::string_view text, std::string& buffer)
@@ -110,40 +151,45 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync)
 {
     // Opened for writing too where it is to be flushed; nothing is
     // written, so the file keeps its time.
-    const HANDLE file = CreateFileW(wide_path(sheet.final_path).c_str(), GENERIC_READ | (sync ? GENERIC_WRITE : 0),
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    NtOpen how;
+    how.access = GENERIC_READ | (sync ? GENERIC_WRITE : 0);
+    how.options = FILE_NON_DIRECTORY_FILE;
+    OwnedHandle file;
+    if (open_sheet_name(sheet, sheet.final_path, how, file.handle) != STATUS_SUCCESS)
         return 0;
-    const bool same = file_holds(reinterpret_cast<intptr_t>(file), bytes);
-    const bool synced = same && (!sync || FlushFileBuffers(file));
-    CloseHandle(file);
+    const bool same = file_holds(reinterpret_cast<intptr_t>(file.handle), bytes);
+    const bool synced = same && (!sync || FlushFileBuffers(file.handle));
     return !same ? 0 : synced ? 1 : -1;
 }
 
-// Deleted on close; shared for deleting, so that a stop can remove it by
-// name and the commit can link it.
+// Deleted once its handle closes, by a disposition that the commit can
+// take back; shared for deleting, so that a stop can remove it by name.
 int create_temp(SheetFile& sheet)
 {
     return claim_temp_name(sheet, ".tmp", [&](const std::string& path) {
-        const HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                          nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_FILE_EXISTS ? Claim::taken : Claim::failed;
+        NtOpen how;
+        how.access = GENERIC_WRITE | DELETE;
+        how.share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+        how.disposition = FILE_CREATE;
+        how.options = FILE_NON_DIRECTORY_FILE;
+        how.attributes = FILE_ATTRIBUTE_HIDDEN;
+        HANDLE handle;
+        const NTSTATUS status = open_sheet_name(sheet, path, how, handle);
+        if (status != STATUS_SUCCESS)
+            return status == STATUS_OBJECT_NAME_COLLISION ? Claim::taken : Claim::failed;
         sheet.handle = reinterpret_cast<intptr_t>(handle);
-        return Claim::made;
+        if (delete_on_close(sheet, true) == 0)
+            return Claim::made;
+        close_temp(sheet);
+        remove_below(sheet.folder, name_below(sheet.folder, path));
+        return Claim::failed;
     });
 }
 
 int give_hidden_name(SheetFile& sheet)
 {
-    // The first name goes with the handle.
-    return claim_temp_name(sheet, ".tmp", [&](const std::string& link) {
-        if (CreateHardLinkW(wide_path(link).c_str(), wide_path(sheet.temp_path).c_str(), nullptr))
-            return Claim::made;
-        return GetLastError() == ERROR_ALREADY_EXISTS ? Claim::taken : Claim::failed;
-    });
+    // The name it has outlives the handle from now on.
+    return delete_on_close(sheet, false);
 }
 
 int close_temp(SheetFile& sheet)
@@ -157,19 +203,53 @@ int close_temp(SheetFile& sheet)
 
 void remove_temp(SheetFile& sheet)
 {
-    DeleteFileW(wide_path(sheet.temp_path).c_str());
+    remove_below(sheet.folder, name_below(sheet.folder, sheet.temp_path));
 }
+
+namespace {
+
+// How Wine fails a rename below a folder whose path leads elsewhere for
+// the moment; never what a rename of a file held open below its folder's
+// handle gives on Windows.
+bool wine_lost_the_path(NTSTATUS status)
+{
+    return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
+           status == STATUS_NO_SUCH_FILE || status == STATUS_OBJECT_TYPE_MISMATCH || status == STATUS_INVALID_HANDLE;
+}
+
+// One try at the move: 0 when done and flushed, -1 when it failed (also
+// the flush once it is done), kAgain when it may work once the folder's
+// path is back.
+int try_move(SheetFile& sheet)
+{
+    NtOpen how;
+    how.access = DELETE | FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA;
+    how.options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+    OwnedHandle file;
+    if (open_sheet_name(sheet, sheet.temp_path, how, file.handle) != STATUS_SUCCESS)
+        return -1;
+    // The finished sheet must not stay hidden from the user; its times stay.
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(file.handle, FileBasicInfo, &basic, sizeof basic))
+        return -1;
+    StopGuard guard;
+    const NTSTATUS status = rename_below(file.handle, sheet.folder, name_below(sheet.folder, sheet.final_path));
+    if (status != STATUS_SUCCESS)
+        return wine_lost_the_path(status) ? kAgain : -1;
+    remove_on_stop(sheet.folder, nullptr);
+    sheet.temp_path.clear();
+    // The rename lasts once the file's record is on the disk.
+    return FlushFileBuffers(file.handle) ? 0 : -1;
+}
+
+}  // namespace
 
 int move_into_place(SheetFile& sheet)
 {
-    // The finished sheet must not stay hidden from the user.
-    if (!SetFileAttributesW(wide_path(sheet.temp_path).c_str(), FILE_ATTRIBUTE_NORMAL))
-        return -1;
-    StopGuard guard;
-    if (!MoveFileExW(wide_path(sheet.temp_path).c_str(), wide_path(sheet.final_path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return -1;
-    remove_on_stop(sheet.folder, nullptr);
-    sheet.temp_path.clear();
-    return 0;
+    // Wine renames by the paths the file and its folder were opened by,
+    // which lead nowhere while the folder is renamed away: the move is
+    // tried again, for as long as a swap by another program lasts.
+    const int moved = until_settled(kSwapAttempts, [&] { return try_move(sheet); });
+    return moved == kAgain ? -1 : moved;
 }

@@ -11,13 +11,18 @@
 
 #include "platform/platform.hpp"
 #include "platform/sheet_steps.hpp"
-#include "platform/win32/wide.hpp"
+#include "platform/win32/nt_files.hpp"
 
 namespace {
 
 SRWLOCK g_lock = SRWLOCK_INIT;
-// The wide names, made when a name is set, so that the handler only reads.
-std::wstring g_remove_on_stop[kMostWorkers + 1];
+// The names, made wide when a name is set, so that the handler only reads;
+// each below its folder's handle, or a full path.
+struct StopName {
+    intptr_t folder = -1;
+    std::wstring name;
+};
+StopName g_remove_on_stop[kMostWorkers + 1];
 thread_local unsigned t_slot = 0;
 constexpr UINT kStoppedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 // What a stop writes to standard error first; set by the main thread
@@ -31,9 +36,9 @@ BOOL WINAPI on_stop(DWORD)
     if (!g_stop_text.empty())
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_stop_text.data(), static_cast<DWORD>(g_stop_text.size()), &written,
                   nullptr);
-    for (const std::wstring& path : g_remove_on_stop)
-        if (!path.empty())
-            DeleteFileW(path.c_str());
+    for (const StopName& slot : g_remove_on_stop)
+        if (!slot.name.empty())
+            remove_below(slot.folder, slot.name);
     // Ended here, with the status the default handler gives, rather than
     // by ExitProcess: that would stop the workers wherever they are (one
     // may hold the heap's or a stream's lock) and then run the run-time's
@@ -56,9 +61,11 @@ void write_on_stop(std::string_view text)
     ReleaseSRWLockShared(&g_lock);
 }
 
-void remove_on_stop(intptr_t, const char* path)
+void remove_on_stop(intptr_t folder, const char* path)
 {
-    g_remove_on_stop[t_slot] = path != nullptr ? wide_path(path) : std::wstring();
+    StopName& slot = g_remove_on_stop[t_slot];
+    slot.name = path != nullptr ? name_below(folder, path) : std::wstring();
+    slot.folder = folder;
 }
 
 void use_stop_slot(unsigned slot)

@@ -1,36 +1,65 @@
-// Directories on Windows: each is its full path, and every call inside it
-// names files by that path joined with their names. A walk holds each
-// directory open while it works in it, without sharing deletion, so that it
-// can be neither renamed nor replaced meanwhile; it enters a directory only
-// when it is no reparse point (junction, directory link), also one swapped
-// in after the listing, and passes over the hidden ones.
+// Directories on Windows: each is a handle, held open while it is worked
+// in, and every call inside it names files relative to that handle, never
+// by a path that could lead elsewhere once the folder is renamed or
+// swapped for a link. The handle does not share deletion, so that on
+// Windows the folder can be neither renamed nor replaced meanwhile. A walk
+// enters a directory only when it is no reparse point (junction, directory
+// link), also one swapped in after the listing, and is the directory that
+// its parent lists by that name once it is open; it passes over the hidden
+// ones. Each folder also keeps its full path, for the names that lead out
+// of it.
 #include <windows.h>
+
+#include <ntstatus.h>
 
 #include "platform/folder_handle.hpp"
 #include "platform/platform.hpp"
+#include "platform/win32/nt_files.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace {
 
-// Opens the directory `path` for as long as it is worked in; with
-// `refuse_links`, a reparse point is refused rather than followed.
-int hold_directory(const std::string& path, bool refuse_links, Folder& folder)
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Takes the open directory `handle` as `folder`, learning which it is;
+// with `refuse_links`, a reparse point is refused.
+int take_folder(HANDLE handle, const std::string& path, bool refuse_links, Folder& folder)
 {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (refuse_links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE handle = CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return -1;
     folder = Folder();
     folder.handle = reinterpret_cast<intptr_t>(handle);
     folder.path = path;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (refuse_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
+    FILE_BASIC_INFO basic;
+    FileId id;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        describe_file(handle, nullptr, nullptr, id) != 0)
         return -1;
-    folder.volume = info.dwVolumeSerialNumber;
-    folder.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    SetLastError(ERROR_DIRECTORY);
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (refuse_links && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
+        return -1;
+    folder.volume = id.volume;
+    folder.index = id.index;
     return 0;
+}
+
+// Whether `parent` lists the directory `child` as `name` now: no reparse
+// point, and the same file where the file system numbers them. A system
+// that follows a link even when asked to open the link itself (Wine, with
+// a POSIX symbolic link) is caught here: whether the link was swapped in
+// before the open or after it, the entry is a link or another directory.
+bool listed_as(const Folder& parent, const std::wstring& name, const Folder& child)
+{
+    bool found = false, same = false;
+    search_below(parent.handle, name, [&](const FILE_ID_BOTH_DIR_INFORMATION& entry) {
+        if (std::wstring_view(entry.FileName, entry.FileNameLength / sizeof(wchar_t)) != name)
+            return;
+        const auto index = static_cast<uint64_t>(entry.FileId.QuadPart);
+        found = true;
+        same = (entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (index == 0 || index == child.index);
+    });
+    SetLastError(ERROR_DIRECTORY);
+    return found && same;
 }
 
 }  // namespace
@@ -43,10 +72,14 @@ void close_folder_handle(intptr_t handle)
         CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+bool is_absolute(std::string_view name)
+{
+    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() >= 2 && name[1] == ':');
+}
+
 std::string in_directory(std::string_view directory, std::string_view name)
 {
-    const bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) || (name.size() >= 2 && name[1] == ':');
-    if (directory.empty() || absolute)
+    if (directory.empty() || is_absolute(name))
         return std::string(name);
     std::string path(directory);
     if (path.back() != '\\' && path.back() != '/')
@@ -54,23 +87,34 @@ std::string in_directory(std::string_view directory, std::string_view name)
     return path.append(name);
 }
 
-std::string in_folder(const Folder& folder, std::string_view name)
-{
-    return in_directory(folder.path, name);
-}
-
 int open_folder(const Folder& parent, const char* name, Folder& child)
 {
     const std::string base = parent.path.empty() ? current_directory() : parent.path;
     if (base.empty())
         return -1;
-    return hold_directory(in_directory(base, name), true, child);
+    NtOpen how;
+    how.access = kFolderAccess;
+    how.share = kFolderSharing;
+    how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+    const std::wstring below = name_below(parent.handle, name);
+    HANDLE handle;
+    if (open_below(parent.handle, below, how, handle) != STATUS_SUCCESS)
+        return -1;
+    if (take_folder(handle, in_directory(base, name), true, child) != 0)
+        return -1;
+    return parent.handle == -1 || listed_as(parent, below, child) ? 0 : -1;
 }
 
 int open_current_folder(Folder& folder)
 {
     const std::string path = current_directory();
-    return path.empty() ? -1 : hold_directory(path, false, folder);
+    if (path.empty())
+        return -1;
+    const HANDLE handle = CreateFileW(wide_path(path).c_str(), kFolderAccess, kFolderSharing, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    return take_folder(handle, path, false, folder);
 }
 
 Failure last_failure()

@@ -37,11 +37,14 @@ std::string to_code_page(const std::wstring& wide);
 // Text in the ANSI code page as units.
 std::wstring from_code_page(std::string_view text);
 
+// Whether `name` is a path of its own, not one below a directory: it
+// starts with a drive or a separator.
+bool is_absolute(std::string_view name);
+
 // `name` in the directory whose path is `directory`: joined to it, unless
 // that is empty (the current directory) or the name is absolute already.
 std::string in_directory(std::string_view directory, std::string_view name);
-// `name` in `folder`, likewise.
-std::string in_folder(const Folder& folder, std::string_view name);
 
-// The identity of the open file `handle`, and its size when asked.
-int describe_file(HANDLE handle, uint64_t* size, FileId& id);
+// The identity of the open file `handle`, and its size when asked; its
+// volume is `volume` where that is known, else asked of the system.
+int describe_file(HANDLE handle, const uint64_t* volume, uint64_t* size, FileId& id);
