@@ -1,10 +1,11 @@
 // Files below an open folder's handle, through ntdll's calls: NtCreateFile
 // with the folder as the root directory of the name, NtSetInformationFile
-// for renames, NtQueryDirectoryFile for searches.
+// for renames and links, NtQueryDirectoryFile for searches.
 #include "platform/win32/nt_files.hpp"
 
 #include <ntstatus.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -89,8 +90,15 @@ NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how
     return reported(status);
 }
 
-NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name)
+namespace {
+
+// Sets a name of the open file `file` below `folder` by `kind`, a
+// FileRenameInformation or FileLinkInformation: the two take the same
+// record.
+NTSTATUS set_name(HANDLE file, intptr_t folder, const std::wstring& name, FILE_INFORMATION_CLASS kind, bool replace)
 {
+    static_assert(sizeof(FILE_RENAME_INFORMATION) == sizeof(FILE_LINK_INFORMATION));
+    static_assert(offsetof(FILE_RENAME_INFORMATION, FileName) == offsetof(FILE_LINK_INFORMATION, FileName));
     std::wstring native;
     const NTSTATUS status = native_name(folder, name, native);
     if (status != STATUS_SUCCESS)
@@ -98,13 +106,24 @@ NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name)
     const size_t bytes = native.size() * sizeof(wchar_t);
     std::vector<char> record(offsetof(FILE_RENAME_INFORMATION, FileName) + bytes + sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(record.data());
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = folder == -1 ? nullptr : reinterpret_cast<HANDLE>(folder);
     info->FileNameLength = static_cast<ULONG>(bytes);
     std::memcpy(info->FileName, native.data(), bytes);
     IO_STATUS_BLOCK io;
-    return reported(
-        NtSetInformationFile(file, &io, info, static_cast<ULONG>(record.size()), FileRenameInformation));
+    return reported(NtSetInformationFile(file, &io, info, static_cast<ULONG>(record.size()), kind));
+}
+
+}  // namespace
+
+NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name)
+{
+    return set_name(file, folder, name, FileRenameInformation, true);
+}
+
+NTSTATUS link_below(HANDLE file, intptr_t folder, const std::wstring& name)
+{
+    return set_name(file, folder, name, FileLinkInformation, false);
 }
 
 int until_settled(int attempts, const std::function<int()>& step)

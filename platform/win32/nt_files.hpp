@@ -52,6 +52,11 @@ NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how
 // error.
 NTSTATUS rename_below(HANDLE file, intptr_t folder, const std::wstring& name);
 
+// Gives the open file `file` the further name `name` below `folder` (a hard
+// link), failing with STATUS_OBJECT_NAME_COLLISION where the name is
+// taken. Returns the system's status, also as the thread's last error.
+NTSTATUS link_below(HANDLE file, intptr_t folder, const std::wstring& name);
+
 // Wine does some steps by the path a file or its folder was opened by, and
 // fails them while that path leads elsewhere (the folder renamed away by
 // another program). Calls `step` until it returns anything but kAgain, a

@@ -6,13 +6,14 @@
 // returns.
 //
 // A name inside the album's folder is reached below the folder's handle,
-// each step of it: the check of what it holds, the temporary file and the
-// move. Only a name that leads out of the folder
+// each step of it: the check of what it holds, the temporary file, its
+// second name and the move. Only a name that leads out of the folder
 // ("..\\x.cue", "C:\\x.cue") is reached by its full path.
 //
 // The temporary file is deleted by the system when its handle closes, also
-// when the process is killed outright, until the commit takes that back
-// and moves the name onto the sheet's.
+// when the process is killed outright, from the call that creates it on.
+// The commit first gives the finished file a second hidden name, which
+// outlives the handle, and moves that name onto the sheet's.
 #include <windows.h>
 
 #include <ntstatus.h>
@@ -79,13 +80,13 @@ NTSTATUS open_sheet_name(const SheetFile& sheet, const std::string& name, const 
     return open_below(sheet.folder, name_below(sheet.folder, name), how, handle);
 }
 
-// Whether the temporary file goes when its handle closes.
-int delete_on_close(const SheetFile& sheet, bool deleted)
+// How Wine fails a rename or link below a folder whose path leads
+// elsewhere for the moment; never what a rename or link of a file held open
+// below its folder's handle gives on Windows.
+bool wine_lost_the_path(NTSTATUS status)
 {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = deleted;
-    return SetFileInformationByHandle(handle_of(sheet), FileDispositionInfo, &disposition, sizeof disposition) ? 0
-                                                                                                              : -1;
+    return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
+           status == STATUS_NO_SUCH_FILE || status == STATUS_OBJECT_TYPE_MISMATCH || status == STATUS_INVALID_HANDLE;
 }
 
 }  // namespace
@@ -162,8 +163,8 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync)
     return !same ? 0 : synced ? 1 : -1;
 }
 
-// Deleted once its handle closes, by a disposition that the commit can
-// take back; shared for deleting, so that a stop can remove it by name.
+// Deleted once its handle closes, in the call that creates it; shared for
+// deleting, so that a stop can remove it by name and the commit can link it.
 int create_temp(SheetFile& sheet)
 {
     return claim_temp_name(sheet, ".tmp", [&](const std::string& path) {
@@ -171,25 +172,38 @@ int create_temp(SheetFile& sheet)
         how.access = GENERIC_WRITE | DELETE;
         how.share = FILE_SHARE_READ | FILE_SHARE_DELETE;
         how.disposition = FILE_CREATE;
-        how.options = FILE_NON_DIRECTORY_FILE;
+        how.options = FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE;
         how.attributes = FILE_ATTRIBUTE_HIDDEN;
         HANDLE handle;
         const NTSTATUS status = open_sheet_name(sheet, path, how, handle);
         if (status != STATUS_SUCCESS)
             return status == STATUS_OBJECT_NAME_COLLISION ? Claim::taken : Claim::failed;
         sheet.handle = reinterpret_cast<intptr_t>(handle);
-        if (delete_on_close(sheet, true) == 0)
-            return Claim::made;
-        close_temp(sheet);
-        remove_below(sheet.folder, name_below(sheet.folder, path));
-        return Claim::failed;
+        return Claim::made;
     });
 }
 
 int give_hidden_name(SheetFile& sheet)
 {
-    // The name it has outlives the handle from now on.
-    return delete_on_close(sheet, false);
+    const std::string first = sheet.temp_path;
+    // Wine links by the paths the file and its folder were opened by: tried
+    // again while a swap leads them elsewhere.
+    const int linked = claim_temp_name(sheet, ".tmp", [&](const std::string& link) {
+        const int made = until_settled(kSwapAttempts, [&] {
+            const NTSTATUS status = link_below(handle_of(sheet), sheet.folder, name_below(sheet.folder, link));
+            if (status == STATUS_OBJECT_NAME_COLLISION)
+                return 1;
+            return status == STATUS_SUCCESS ? 0 : wine_lost_the_path(status) ? kAgain : -1;
+        });
+        return made == 0 ? Claim::made : made == 1 ? Claim::taken : Claim::failed;
+    });
+    if (linked != 0)
+        return -1;
+    // The first name goes with the handle. Wine removes it by the folder's
+    // path, which a swap can lead elsewhere: it is looked for below the
+    // handle until it is gone.
+    const int closed = close_temp(sheet);
+    return remove_below(sheet.folder, name_below(sheet.folder, first)) == 0 ? closed : -1;
 }
 
 int close_temp(SheetFile& sheet)
@@ -207,15 +221,6 @@ void remove_temp(SheetFile& sheet)
 }
 
 namespace {
-
-// How Wine fails a rename below a folder whose path leads elsewhere for
-// the moment; never what a rename of a file held open below its folder's
-// handle gives on Windows.
-bool wine_lost_the_path(NTSTATUS status)
-{
-    return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
-           status == STATUS_NO_SUCH_FILE || status == STATUS_OBJECT_TYPE_MISMATCH || status == STATUS_INVALID_HANDLE;
-}
 
 // One try at the move: 0 when done and flushed, -1 when it failed (also
 // the flush once it is done), kAgain when it may work once the folder's

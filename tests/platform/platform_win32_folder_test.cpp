@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/sheet_steps.hpp"
 #include "platform/scratch_directory.hpp"
 
 namespace {
@@ -132,6 +133,36 @@ TEST_F(Win32Folder, AFailedMoveLeavesNothingBehind)
     CloseHandle(held);
     EXPECT_EQ(names_in("album"), std::set<std::string>{"x.cue"});
     EXPECT_EQ(read_file("album/x.cue"), "old");
+}
+
+// The temporary file below the handle goes when its handle closes from the
+// call that creates it on, as it does when the run is killed; the second
+// name it gets at the commit stays, the first goes, and the move takes it.
+TEST_F(Win32Folder, TheTemporaryFileGoesWithItsHandleUntilTheCommitNamesIt)
+{
+    fs::create_directory("album");
+    Folder album;
+    open_album(album);
+    SheetFile sheet;
+    ASSERT_EQ(begin_sheet(album, "x.cue", sheet), 0);
+    ASSERT_EQ(create_temp(sheet), 0);
+    const std::string first = sheet.temp_path;
+    EXPECT_EQ(names_in("album"), std::set<std::string>{first});
+    ASSERT_EQ(CloseHandle(reinterpret_cast<HANDLE>(sheet.handle)), TRUE);
+    sheet.handle = -1;
+    EXPECT_EQ(names_in("album"), std::set<std::string>{});
+    discard_sheet(sheet);
+
+    ASSERT_EQ(create_temp(sheet), 0);
+    ASSERT_EQ(write_temp(sheet, "TITLE \"X\"\r\n"), 0);
+    const std::string written = sheet.temp_path;
+    ASSERT_EQ(give_hidden_name(sheet), 0);
+    ASSERT_EQ(close_temp(sheet), 0);
+    EXPECT_NE(sheet.temp_path, written);
+    EXPECT_EQ(names_in("album"), std::set<std::string>{sheet.temp_path});
+    ASSERT_EQ(move_into_place(sheet), 0);
+    EXPECT_EQ(names_in("album"), std::set<std::string>{"x.cue"});
+    EXPECT_EQ(read_file("album/x.cue"), "TITLE \"X\"\r\n");
 }
 
 }  // namespace
