@@ -183,25 +183,40 @@ int create_temp(SheetFile& sheet)
     });
 }
 
+namespace {
+
+// One try at the second name `link` of the file named `first`: 0, 1 where
+// `link` is taken, -1, or kAgain where it may work once the folder's path
+// is back. Through a handle of its own: Wine links by the path a handle was
+// opened by, which one opened while the folder was swapped has for good.
+int try_link(const SheetFile& sheet, const std::string& first, const std::string& link)
+{
+    NtOpen how;
+    how.access = FILE_READ_ATTRIBUTES;
+    how.options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+    OwnedHandle file;
+    if (open_sheet_name(sheet, first, how, file.handle) != STATUS_SUCCESS)
+        return -1;
+    const NTSTATUS status = link_below(file.handle, sheet.folder, name_below(sheet.folder, link));
+    if (status == STATUS_OBJECT_NAME_COLLISION)
+        return 1;
+    return status == STATUS_SUCCESS ? 0 : wine_lost_the_path(status) ? kAgain : -1;
+}
+
+}  // namespace
+
 int give_hidden_name(SheetFile& sheet)
 {
     const std::string first = sheet.temp_path;
-    // Wine links by the paths the file and its folder were opened by: tried
-    // again while a swap leads them elsewhere.
     const int linked = claim_temp_name(sheet, ".tmp", [&](const std::string& link) {
-        const int made = until_settled(kSwapAttempts, [&] {
-            const NTSTATUS status = link_below(handle_of(sheet), sheet.folder, name_below(sheet.folder, link));
-            if (status == STATUS_OBJECT_NAME_COLLISION)
-                return 1;
-            return status == STATUS_SUCCESS ? 0 : wine_lost_the_path(status) ? kAgain : -1;
-        });
+        const int made = until_settled(kSwapAttempts, [&] { return try_link(sheet, first, link); });
         return made == 0 ? Claim::made : made == 1 ? Claim::taken : Claim::failed;
     });
     if (linked != 0)
         return -1;
-    // The first name goes with the handle. Wine removes it by the folder's
-    // path, which a swap can lead elsewhere: it is looked for below the
-    // handle until it is gone.
+    // The first name goes with the handle. Wine removes it by the path the
+    // handle was opened by, which a swap can lead elsewhere: it is looked
+    // for below the folder's handle until it is gone.
     const int closed = close_temp(sheet);
     return remove_below(sheet.folder, name_below(sheet.folder, first)) == 0 ? closed : -1;
 }
