@@ -5,9 +5,9 @@
 // Windows the folder can be neither renamed nor replaced meanwhile. A walk
 // enters a directory only when it is no reparse point (junction, directory
 // link), also one swapped in after the listing, and is the directory that
-// its parent lists by that name once it is open; it passes over the hidden
-// ones. Each folder also keeps its full path, for the names that lead out
-// of it.
+// its parent lists by that name once it is open, and that the name the
+// system keeps for the handle leads to; it passes over the hidden ones.
+// Each folder also keeps its full path, for the names that lead out of it.
 #include <windows.h>
 
 #include <ntstatus.h>
@@ -62,6 +62,29 @@ bool listed_as(const Folder& parent, const std::wstring& name, const Folder& chi
     return found && same;
 }
 
+// Whether the name the system keeps for the open folder leads to it now.
+// Wine makes that name from the path as it opens a file, and later links,
+// renames and removes below the folder by it: a folder opened while a swap
+// stood in its path, or in a parent's, keeps one that leads elsewhere (or
+// none) for as long as it is open.
+bool named_as_itself(const Folder& folder)
+{
+    const auto handle = reinterpret_cast<HANDLE>(folder.handle);
+    std::wstring name(GetFinalPathNameByHandleW(handle, nullptr, 0, VOLUME_NAME_DOS), L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+    if (length == 0 || length >= name.size())
+        return false;
+    name.resize(length);
+    NtOpen how;
+    how.access = FILE_READ_ATTRIBUTES;
+    how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+    OwnedHandle again;
+    const uint64_t any_volume = 0;
+    FileId id;
+    return open_below(-1, name, how, again.handle) == STATUS_SUCCESS &&
+           describe_file(again.handle, &any_volume, nullptr, id) == 0 && id.index == folder.index;
+}
+
 }  // namespace
 
 const char kPathSeparator = '\\';
@@ -97,12 +120,21 @@ int open_folder(const Folder& parent, const char* name, Folder& child)
     how.share = kFolderSharing;
     how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
     const std::wstring below = name_below(parent.handle, name);
-    HANDLE handle;
-    if (open_below(parent.handle, below, how, handle) != STATUS_SUCCESS)
-        return -1;
-    if (take_folder(handle, in_directory(base, name), true, child) != 0)
-        return -1;
-    return parent.handle == -1 || listed_as(parent, below, child) ? 0 : -1;
+    // Opened again while the name it gets leads elsewhere, for as long as a
+    // swap lasts.
+    const int opened = until_settled(kSwapAttempts, [&] {
+        HANDLE handle;
+        if (open_below(parent.handle, below, how, handle) != STATUS_SUCCESS ||
+            take_folder(handle, in_directory(base, name), true, child) != 0 ||
+            (parent.handle != -1 && !listed_as(parent, below, child)))
+            return -1;
+        if (named_as_itself(child))
+            return 0;
+        child = Folder();
+        SetLastError(ERROR_DIRECTORY);
+        return kAgain;
+    });
+    return opened == 0 ? 0 : -1;
 }
 
 int open_current_folder(Folder& folder)
