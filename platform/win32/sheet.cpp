@@ -237,6 +237,22 @@ void remove_temp(SheetFile& sheet)
 
 namespace {
 
+// Whether `name` below the sheet's folder is the open file `file`. Wine
+// fails a rename that is done where the new name leads elsewhere just
+// after (its own record of the name is lost).
+bool names_file(const SheetFile& sheet, const std::string& name, HANDLE file)
+{
+    NtOpen how;
+    how.access = FILE_READ_ATTRIBUTES;
+    how.options = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+    OwnedHandle named;
+    const uint64_t any_volume = 0;
+    FileId named_id, file_id;
+    return open_sheet_name(sheet, name, how, named.handle) == STATUS_SUCCESS &&
+           describe_file(named.handle, &any_volume, nullptr, named_id) == 0 &&
+           describe_file(file, &any_volume, nullptr, file_id) == 0 && named_id.index == file_id.index;
+}
+
 // One try at the move: 0 when done and flushed, -1 when it failed (also
 // the flush once it is done), kAgain when it may work once the folder's
 // path is back.
@@ -255,7 +271,7 @@ int try_move(SheetFile& sheet)
         return -1;
     StopGuard guard;
     const NTSTATUS status = rename_below(file.handle, sheet.folder, name_below(sheet.folder, sheet.final_path));
-    if (status != STATUS_SUCCESS)
+    if (status != STATUS_SUCCESS && !names_file(sheet, sheet.final_path, file.handle))
         return wine_lost_the_path(status) ? kAgain : -1;
     remove_on_stop(sheet.folder, nullptr);
     sheet.temp_path.clear();
