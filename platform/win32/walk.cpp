@@ -70,11 +70,17 @@ bool listed_as(const Folder& parent, const std::wstring& name, const Folder& chi
 bool named_as_itself(const Folder& folder)
 {
     const auto handle = reinterpret_cast<HANDLE>(folder.handle);
-    std::wstring name(GetFinalPathNameByHandleW(handle, nullptr, 0, VOLUME_NAME_DOS), L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
-    if (length == 0 || length >= name.size())
+    // By its drive's name, or by its volume's where it has no drive.
+    std::wstring name;
+    for (const DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
+        name.assign(GetFinalPathNameByHandleW(handle, nullptr, 0, volume), L'\0');
+        const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), volume);
+        name.resize(length < name.size() ? length : 0);
+        if (!name.empty())
+            break;
+    }
+    if (name.empty())
         return false;
-    name.resize(length);
     NtOpen how;
     how.access = FILE_READ_ATTRIBUTES;
     how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
