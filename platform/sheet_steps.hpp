@@ -48,8 +48,9 @@ int holds_same_bytes(SheetFile& sheet, std::string_view bytes, bool sync);
 int create_temp(SheetFile& sheet);
 
 // Gives the written sheet, still open, the temporary name it is moved from
-// (a file that had none so far gets one now; on Windows the name it has
-// stops going with its handle); its temp_path holds that name.
+// (a file that had none so far gets one now; on Windows a second one, which
+// outlives the handle: the handle is closed here and the first name goes
+// with it); its temp_path holds that name.
 int give_hidden_name(SheetFile& sheet);
 
 // Closes the temporary file's handle; -1 when closing reports an error.
