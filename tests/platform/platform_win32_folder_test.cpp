@@ -75,7 +75,7 @@ TEST_F(Win32Folder, ListingAndTracksAreReachedBelowTheHandle)
     open_album(album);
     Listing listing;
     TextArena names;
-    list_folder(album, listing, names);
+    list_folder(album, listing, names, {});  // Windows looks nothing up by name
     EXPECT_EQ(listing.result, ListResult::listed);
     std::vector<std::tuple<std::string, bool, EntryKind>> entries;
     for (const FolderEntry& entry : listing.entries)
