@@ -5,6 +5,7 @@
 
 #include <ntstatus.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -71,12 +72,13 @@ std::wstring name_below(intptr_t folder, std::string_view name)
     return wide;
 }
 
-NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how, HANDLE& handle)
+namespace {
+
+// Opens the native name `native` below `folder` (or, at -1, in the
+// system's namespace).
+NTSTATUS open_native(intptr_t folder, const std::wstring& native, const NtOpen& how, HANDLE& handle)
 {
-    std::wstring native;
-    NTSTATUS status = native_name(folder, name, native);
-    if (status != STATUS_SUCCESS)
-        return reported(status);
+    NTSTATUS status;
     UNICODE_STRING object = counted(native);
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &object, OBJ_CASE_INSENSITIVE,
@@ -88,6 +90,36 @@ NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how
     if (status == STATUS_SUCCESS)
         handle = opened;
     return reported(status);
+}
+
+}  // namespace
+
+NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how, HANDLE& handle)
+{
+    std::wstring native;
+    const NTSTATUS status = native_name(folder, name, native);
+    return status == STATUS_SUCCESS ? open_native(folder, native, how, handle) : reported(status);
+}
+
+NTSTATUS open_by_kept_name(HANDLE file, const NtOpen& how, HANDLE& handle)
+{
+    // Asked again with the room the first answer says the name needs.
+    std::vector<unsigned char> buffer(sizeof(OBJECT_NAME_INFORMATION) + 1024);
+    NTSTATUS status = STATUS_BUFFER_OVERFLOW;
+    for (int asked = 0; asked < 3 && status != STATUS_SUCCESS; ++asked) {
+        ULONG needed = 0;
+        status = NtQueryObject(file, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status != STATUS_BUFFER_OVERFLOW && status != STATUS_INFO_LENGTH_MISMATCH &&
+            status != STATUS_BUFFER_TOO_SMALL)
+            break;
+        buffer.resize(std::max<size_t>(needed, buffer.size() * 2));
+    }
+    if (status != STATUS_SUCCESS)
+        return reported(status);
+    const auto* kept = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+    if (kept->Name.Length == 0)
+        return reported(STATUS_OBJECT_NAME_INVALID);
+    return open_native(-1, std::wstring(kept->Name.Buffer, kept->Name.Length / sizeof(wchar_t)), how, handle);
 }
 
 namespace {

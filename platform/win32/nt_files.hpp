@@ -47,6 +47,11 @@ std::wstring name_below(intptr_t folder, std::string_view name);
 // error; `handle` is set where it succeeds.
 NTSTATUS open_below(intptr_t folder, const std::wstring& name, const NtOpen& how, HANDLE& handle);
 
+// Opens, as `how` says, what the name the system keeps for the open `file`
+// leads to now, at any length (Wine's GetFinalPathNameByHandleW stops at
+// 260 characters).
+NTSTATUS open_by_kept_name(HANDLE file, const NtOpen& how, HANDLE& handle);
+
 // Gives the open file `file` the name `name` below `folder`, replacing
 // what has it. Returns the system's status, also as the thread's last
 // error.

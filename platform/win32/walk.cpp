@@ -69,25 +69,13 @@ bool listed_as(const Folder& parent, const std::wstring& name, const Folder& chi
 // none) for as long as it is open.
 bool named_as_itself(const Folder& folder)
 {
-    const auto handle = reinterpret_cast<HANDLE>(folder.handle);
-    // By its drive's name, or by its volume's where it has no drive.
-    std::wstring name;
-    for (const DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
-        name.assign(GetFinalPathNameByHandleW(handle, nullptr, 0, volume), L'\0');
-        const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), volume);
-        name.resize(length < name.size() ? length : 0);
-        if (!name.empty())
-            break;
-    }
-    if (name.empty())
-        return false;
     NtOpen how;
     how.access = FILE_READ_ATTRIBUTES;
     how.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
     OwnedHandle again;
     const uint64_t any_volume = 0;
     FileId id;
-    return open_below(-1, name, how, again.handle) == STATUS_SUCCESS &&
+    return open_by_kept_name(reinterpret_cast<HANDLE>(folder.handle), how, again.handle) == STATUS_SUCCESS &&
            describe_file(again.handle, &any_volume, nullptr, id) == 0 && id.index == folder.index;
 }
 

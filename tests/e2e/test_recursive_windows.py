@@ -127,6 +127,17 @@ class WalkTest(unittest.TestCase):
                     populate(d, layout())
                     self.walk(d, args, jobs)
 
+    def test_an_album_deeper_than_260_characters(self):
+        # Each folder is checked by the name the system keeps for it, which
+        # Wine's GetFinalPathNameByHandleW cuts at 260 characters.
+        deep = "/".join(f"level_{n:02}" for n in range(40))
+        with scratch() as d:
+            populate(d, {f"{deep}/1.mpc": track_file(title="T", track="1")})
+            for jobs in ((), ("--jobs=1",)):
+                with self.subTest(jobs=jobs):
+                    assert_output(self, run(d, RECURSIVE, *jobs, SHEET),
+                                  expected_lines({deep: ["Done."]}, [SHEET]))
+
     def test_a_folder_hidden_by_its_attribute(self):
         require("hidden_attribute")
         hidden = {f"Versteckt 秘密/{path}": data
