@@ -1,6 +1,7 @@
-# The Windows build's version resource and installer.
+# The Windows build's resources and installer.
 #
-# velumir.exe carries a version resource made from the project's version,
+# velumir.exe and velumir-explorer.exe carry a version resource made from
+# the project's version, and a manifest that makes them long-path aware,
 # compiled by the toolchain's resource compiler (windres).
 # `cmake --build <build> --target installer` makes
 # velumir-<version>-win64-setup.exe in the build folder with NSIS (Debian:
@@ -12,21 +13,47 @@ target_sources(velumir PRIVATE ${PROJECT_BINARY_DIR}/version.rc)
 
 # What the Explorer verbs run: velumir.exe in the folder given, in a
 # console that stays until a key is pressed.
-add_executable(velumir-explorer ${PROJECT_SOURCE_DIR}/packaging/windows/velumir_explorer.cpp)
+set(installer_sources ${PROJECT_SOURCE_DIR}/packaging/windows)
+add_executable(velumir-explorer ${installer_sources}/velumir_explorer.cpp)
 target_link_options(velumir-explorer PRIVATE -municode)
+
+# velumir-explorer.exe's version resource: velumir.exe's, with its own
+# name and description.
+function(velumir_explorer_version_resource output)
+  set(velumir_summary "Explorer verbs of velumir")
+  configure_file(${PROJECT_SOURCE_DIR}/app/version.rc.in ${output}.in @ONLY)
+  file(READ ${output}.in text)
+  string(REPLACE "\"velumir.exe\"" "\"velumir-explorer.exe\"" text "${text}")
+  string(REPLACE "\"InternalName\", \"velumir\"" "\"InternalName\", \"velumir-explorer\""
+         text "${text}")
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+endfunction()
+velumir_explorer_version_resource(${PROJECT_BINARY_DIR}/explorer_version.rc)
+target_sources(velumir-explorer PRIVATE ${PROJECT_BINARY_DIR}/explorer_version.rc)
+
+# What the installer and the uninstaller edit PATH with.
+add_executable(velumir-path ${installer_sources}/path_entry.cpp)
+target_link_options(velumir-path PRIVATE -municode)
+
+set_property(SOURCE ${installer_sources}/long_paths.rc APPEND PROPERTY
+             INCLUDE_DIRECTORIES ${installer_sources})
+foreach(program velumir velumir-explorer)
+  target_sources(${program} PRIVATE ${installer_sources}/long_paths.rc)
+endforeach()
 
 find_program(VELUMIR_MAKENSIS makensis)
 set(VELUMIR_INSTALLER ${PROJECT_BINARY_DIR}/velumir-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-setup.exe)
-set(installer_sources ${PROJECT_SOURCE_DIR}/packaging/windows)
 if(VELUMIR_MAKENSIS)
   # The programs go in stripped, as in the zip.
   set(stripped ${PROJECT_BINARY_DIR}/installer/velumir.exe)
   set(explorer ${PROJECT_BINARY_DIR}/installer/velumir-explorer.exe)
-  add_custom_command(OUTPUT ${stripped} ${explorer}
+  set(path_edit ${PROJECT_BINARY_DIR}/installer/velumir-path.exe)
+  add_custom_command(OUTPUT ${stripped} ${explorer} ${path_edit}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/installer
     COMMAND ${CMAKE_STRIP} -o ${stripped} $<TARGET_FILE:velumir>
     COMMAND ${CMAKE_STRIP} -o ${explorer} $<TARGET_FILE:velumir-explorer>
-    DEPENDS velumir velumir-explorer
+    COMMAND ${CMAKE_STRIP} -o ${path_edit} $<TARGET_FILE:velumir-path>
+    DEPENDS velumir velumir-explorer velumir-path
     VERBATIM)
   set(VELUMIR_MAKENSIS_COMMAND ${VELUMIR_MAKENSIS} -V2 -WX -NOCD
       "-X!addincludedir ${installer_sources}"
@@ -35,12 +62,13 @@ if(VELUMIR_MAKENSIS)
       -DPUBLISHER=${CPACK_PACKAGE_VENDOR}
       -DEXE=${stripped}
       -DEXPLORER=${explorer}
+      -DPATHEDIT=${path_edit}
       -DSOURCE=${PROJECT_SOURCE_DIR}
       -DOUTFILE=${VELUMIR_INSTALLER}
       ${installer_sources}/installer.nsi)
   add_custom_command(OUTPUT ${VELUMIR_INSTALLER}
     COMMAND ${VELUMIR_MAKENSIS_COMMAND}
-    DEPENDS ${stripped} ${explorer} ${installer_sources}/installer.nsi
+    DEPENDS ${stripped} ${explorer} ${path_edit} ${installer_sources}/installer.nsi
             ${installer_sources}/path_entry.nsh
             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Making ${VELUMIR_INSTALLER}"
@@ -65,7 +93,10 @@ if(VELUMIR_TESTS AND VELUMIR_MAKENSIS AND CMAKE_CROSSCOMPILING_EMULATOR)
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} --
                    ${VELUMIR_MAKENSIS_COMMAND})
   # Alone: beside it, runs in the shared Wine prefix have been seen to end
-  # with status 1 and no output while its prefix was made and torn down.
+  # with status 1 and no output while its prefix was made and torn down
+  # (the heap in the place of Windows' shared user data, which the suite's
+  # fixed address layout rules out since), and an uninstaller once waited
+  # in vain for; until that is understood, it keeps the machine to itself.
   set_tests_properties(package.win_installer PROPERTIES
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VELUMIR_PLATFORM=windows" TIMEOUT 900 RUN_SERIAL TRUE)
 endif()

@@ -1,7 +1,7 @@
 ; The Windows installer of velumir, made by makensis for the build's
 ; `installer` target. The build defines VERSION (1.2.3), VERSION4 (1.2.3.0),
 ; PUBLISHER, EXE (the program), EXPLORER (what the Explorer verbs run),
-; SOURCE (the repository) and OUTFILE.
+; PATHEDIT (what edits PATH), SOURCE (the repository) and OUTFILE.
 ;
 ; For the current user by default, with no administrator rights, under
 ; %LOCALAPPDATA%\Programs\velumir; for all users under Program Files with
@@ -15,7 +15,6 @@ ManifestDPIAware true
 
 !include LogicLib.nsh
 !include FileFunc.nsh
-!include WinMessages.nsh
 
 Name "velumir ${VERSION}"
 OutFile "${OUTFILE}"
@@ -40,23 +39,18 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Where the installation's keys live: SHCTX is HKCU for the current user and
-; HKLM for all users; PATH is under $EnvKey there.
-Var EnvKey
-Var EnvRoot
-
 !include path_entry.nsh
 
+; Where the installation's keys live: SHCTX is HKCU for the current user and
+; HKLM for all users, and PATH is theirs.
 !macro ForCurrentUser
   SetShellVarContext current
-  StrCpy $EnvKey "Environment"
-  StrCpy $EnvRoot -2147483647 ; HKEY_CURRENT_USER, sign-extended as a 64-bit handle
+  StrCpy $Scope "user"
 !macroend
 
 !macro ForAllUsers
   SetShellVarContext all
-  StrCpy $EnvKey "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
-  StrCpy $EnvRoot -2147483646 ; HKEY_LOCAL_MACHINE
+  StrCpy $Scope "machine"
 !macroend
 
 Function .onInit
@@ -78,6 +72,10 @@ Function .onInit
     StrCpy $R2 "$PROGRAMFILES64\velumir"
   ${EndIf}
   ; /D= wins; else an earlier installation is upgraded where it is.
+  Call FolderGiven
+  ${If} $R3 != ""
+    StrCpy $INSTDIR $R3
+  ${EndIf}
   ${If} $INSTDIR == ""
     ReadRegStr $INSTDIR SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
@@ -93,8 +91,66 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; $R3: the folder given with /D=, as it was given, or "". NSIS cuts /D=
+; off $CMDLINE, and puts a folder that it does not take (a relative one, a
+; drive's root) nowhere, which would install in the default one instead.
+Function FolderGiven
+  System::Call 'kernel32::GetCommandLineW() w .R3'
+  StrCpy $R4 0
+  ${Do}
+    StrCpy $R5 $R3 4 $R4
+    ${If} $R5 == ""
+      StrCpy $R3 ""
+      Return
+    ${EndIf}
+    ${IfThen} $R5 S== " /D=" ${|} ${ExitDo} ${|}
+    IntOp $R4 $R4 + 1
+  ${Loop}
+  IntOp $R4 $R4 + 4
+  StrCpy $R3 $R3 "" $R4
+  !insertmacro StripTrailingBackslashes $R3 $R5
+FunctionEnd
+
+; Where a file of the installation's is there and not velumir's: $R9 = 80.
+!macro RefuseFileThere Name
+  ${If} ${FileExists} "$INSTDIR\${Name}"
+    MessageBox MB_ICONSTOP "This folder holds a ${Name} that velumir did not put there, which the installation would replace: choose another folder.$\r$\n$INSTDIR" /SD IDOK
+    StrCpy $R9 80 ; ERROR_FILE_EXISTS
+    Return
+  ${EndIf}
+!macroend
+
+; $R9 = 32 where a program of the installation's runs, which could be
+; neither replaced nor removed (a verb's console left open), else 0.
+; Windows opens no running program for writing.
+!macro RefuseFileInUse Name
+  ${If} ${FileExists} "$INSTDIR\${Name}"
+    ClearErrors
+    FileOpen $R6 "$INSTDIR\${Name}" a
+    ${If} ${Errors}
+      MessageBox MB_ICONSTOP "$INSTDIR\${Name} is running: close it (and each console that velumir's Explorer verbs opened), then try again." /SD IDOK
+      StrCpy $R9 32 ; ERROR_SHARING_VIOLATION
+      Return
+    ${EndIf}
+    FileClose $R6
+  ${EndIf}
+!macroend
+!macro DefineProgramsInUse Prefix
+Function ${Prefix}ProgramsInUse
+  StrCpy $R9 0
+  !insertmacro RefuseFileInUse "velumir.exe"
+  !insertmacro RefuseFileInUse "${VERB_PROGRAM}"
+FunctionEnd
+!macroend
+!insertmacro DefineProgramsInUse ""
+!insertmacro DefineProgramsInUse "un."
+
 ; A folder that Windows could not use is refused before anything is
 ; written; $R9 is then the exit status a silent run ends with, else 0.
+; - A folder of a drive, named in full: a relative one would be looked up
+;   from whatever folder is current, a share and a drive's root are not
+;   what the installation's folder is made as.
+; - PATH separates its entries with ';'.
 ; - Windows starts the installation's files (velumir on PATH, the verbs'
 ;   program, the uninstaller) by full names of at most MAX_PATH (260)
 ;   characters with the closing NUL: the longest of them must fit.
@@ -103,6 +159,14 @@ FunctionEnd
 ;   on PATH.
 !define MAX_PATH 260
 Function CheckFolder
+  StrCpy $R8 $INSTDIR 2 1
+  StrLen $R7 $INSTDIR
+  ${If} $R8 != ":\"
+  ${OrIf} $R7 < 4
+    MessageBox MB_ICONSTOP "Choose a folder of a drive, named in full (C:\...\velumir): not a share, not a drive's root, not a folder relative to the current one.$\r$\n$INSTDIR" /SD IDOK
+    StrCpy $R9 161 ; ERROR_BAD_PATHNAME
+    Return
+  ${EndIf}
   StrLen $R9 "\${VERB_PROGRAM}"
   IntOp $R9 ${MAX_PATH} - $R9
   IntOp $R9 $R9 - 1
@@ -112,20 +176,35 @@ Function CheckFolder
     StrCpy $R9 206 ; ERROR_FILENAME_EXCED_RANGE
     Return
   ${EndIf}
-  ; $R8: how many '%' the name holds.
+  ; $R8: how many '%' the name holds, or -1 where it holds a ';'.
   StrCpy $R8 0
   StrCpy $R7 0
   ${Do}
     StrCpy $R6 $INSTDIR 1 $R7
     ${IfThen} $R6 == "" ${|} ${ExitDo} ${|}
     ${IfThen} $R6 == "%" ${|} IntOp $R8 $R8 + 1 ${|}
+    ${If} $R6 == ";"
+      StrCpy $R8 -1
+      ${ExitDo}
+    ${EndIf}
     IntOp $R7 $R7 + 1
   ${Loop}
-  ${If} $R8 > 1
+  StrCpy $R9 123 ; ERROR_INVALID_NAME
+  ${If} $R8 < 0
+    MessageBox MB_ICONSTOP "This folder's name holds a ';', which PATH would read as two folders: choose another folder.$\r$\n$INSTDIR" /SD IDOK
+    Return
+  ${ElseIf} $R8 > 1
     MessageBox MB_ICONSTOP "This folder's name holds more than one '%', which PATH would read as a variable's name: choose another folder.$\r$\n$INSTDIR" /SD IDOK
-    StrCpy $R9 123 ; ERROR_INVALID_NAME
+    Return
+  ${EndIf}
+  StrCpy $R9 0
+  ReadRegStr $R8 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R8 == $INSTDIR
+    Call ProgramsInUse
   ${Else}
-    StrCpy $R9 0
+    !insertmacro RefuseFileThere "velumir.exe"
+    !insertmacro RefuseFileThere "${VERB_PROGRAM}"
+    !insertmacro RefuseFileThere "uninstall.exe"
   ${EndIf}
 FunctionEnd
 
@@ -148,6 +227,11 @@ Function RemoveInstallationElsewhere
     Return
   ${EndIf}
   ${IfNot} ${FileExists} "$R0\uninstall.exe"
+    ; Its folder was deleted by hand: what it left elsewhere goes.
+    StrCpy $0 "remove"
+    StrCpy $8 $R0
+    Call EditPath
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     Return
   ${EndIf}
   DetailPrint "Uninstalling velumir from $R0"
@@ -167,35 +251,93 @@ Function RemoveInstallationElsewhere
   ${Loop}
 FunctionEnd
 
-; One Explorer verb, on folders (Directory) or a folder's background: runs
-; the verbs' program, a console program, with the folder (%V) to run in.
+; One Explorer verb, on folders (Directory), a folder's background or a
+; drive's icon (Drive): runs the verbs' program, a console program, with
+; the folder (%V) to run in, which it reads as it is, "R:\" included.
 !macro Verb Where Id Title Mode
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}" "" "${Title}"
   WriteRegStr SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}\command" "" \
     '"$INSTDIR\${VERB_PROGRAM}" ${Mode} "%V"'
 !macroend
 
+; A document of the installation's, where the folder holds none of the
+; user's of that name: one that was there before stays as it is, and is
+; left at uninstall ("Kept <name>" in the uninstall key).
+!macro PutDocument Name
+  StrCpy $R1 0
+  ${If} ${FileExists} "$INSTDIR\${Name}"
+    ${If} $Upgrade == 1
+      ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "Kept ${Name}"
+    ${Else}
+      StrCpy $R1 1
+    ${EndIf}
+  ${EndIf}
+  ${If} $R1 == 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "Kept ${Name}" 1
+    DetailPrint "$INSTDIR\${Name} is not velumir's: left as it is."
+  ${Else}
+    File "/oname=${Name}" "${SOURCE}/${Name}"
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "Kept ${Name}"
+  ${EndIf}
+!macroend
+
+; 1 where this installs over an installation in the same folder.
+Var Upgrade
+
 Section "velumir"
+  StrCpy $Upgrade 0
+  ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${IfThen} $R0 == $INSTDIR ${|} StrCpy $Upgrade 1 ${|}
   Call RemoveInstallationElsewhere
-  ; The folder that holds the installation's folder is removed again at
-  ; uninstall only when this made it.
-  ${GetParent} $INSTDIR $R0
-  ${IfNot} ${FileExists} "$R0\*.*"
-    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeParentFolder" 1
+  ; How many folders above the installation's this makes
+  ; (MadeParentFolder), removed again at uninstall where they are empty.
+  ${If} $Upgrade != 1
+    StrCpy $R1 0
+    StrCpy $R0 $INSTDIR
+    ${Do}
+      ${GetParent} $R0 $R0
+      ${If} $R0 == ""
+      ${OrIf} ${FileExists} "$R0\*.*"
+        ${ExitDo}
+      ${EndIf}
+      IntOp $R1 $R1 + 1
+    ${Loop}
+    ${If} $R1 > 0
+      WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeParentFolder" $R1
+    ${Else}
+      DeleteRegValue SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"
+    ${EndIf}
   ${EndIf}
   SetOutPath $INSTDIR
+  ClearErrors
   File "/oname=velumir.exe" "${EXE}"
-  File "/oname=README.md" "${SOURCE}/README.md"
-  File "/oname=LICENSE" "${SOURCE}/LICENSE"
   File "/oname=${VERB_PROGRAM}" "${EXPLORER}"
+  ${If} ${Errors}
+    ; Started since the folder was checked: the version recorded stays.
+    MessageBox MB_ICONSTOP "velumir could not be replaced in $INSTDIR: close it, then run the installer again." /SD IDOK
+    SetErrorLevel 32 ; ERROR_SHARING_VIOLATION
+    Abort
+  ${EndIf}
+  !insertmacro PutDocument "README.md"
+  ; Apps & features links to the README, where it is velumir's.
+  ${If} $R1 == 1
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "HelpLink"
+  ${Else}
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\README.md"
+  ${EndIf}
+  !insertmacro PutDocument "LICENSE"
   ; An earlier version's verbs ran a script, which this program replaces.
-  Delete "$INSTDIR\velumir-explorer.cmd"
+  ${If} $Upgrade == 1
+    Delete "$INSTDIR\velumir-explorer.cmd"
+  ${EndIf}
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   !insertmacro Verb "Directory" "sheet" "Write CUE sheet" "one"
   !insertmacro Verb "Directory\Background" "sheet" "Write CUE sheet" "one"
   !insertmacro Verb "Directory" "library" "Write CUE sheets for all albums below" "all"
   !insertmacro Verb "Directory\Background" "library" "Write CUE sheets for all albums below" "all"
+  !insertmacro Verb "Drive" "sheet" "Write CUE sheet" "one"
+  !insertmacro Verb "Drive" "library" "Write CUE sheets for all albums below" "all"
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "velumir"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -209,7 +351,9 @@ Section "velumir"
   ${GetSize} "$INSTDIR" "/S=0K" $R0 $R1 $R2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R0
 
-  Call AddPathEntry
+  StrCpy $0 "add"
+  StrCpy $8 $INSTDIR
+  Call EditPath
 SectionEnd
 
 Function un.onInit
@@ -220,7 +364,21 @@ Function un.onInit
   ${If} $R0 != $INSTDIR
     !insertmacro ForAllUsers
   ${EndIf}
+  ; Nothing is removed where not everything can be.
+  Call un.ProgramsInUse
+  ${If} $R9 != 0
+    SetErrorLevel $R9
+    Call un.RemoveTempCopy
+    Quit
+  ${EndIf}
 FunctionEnd
+
+!macro RemoveDocument Name
+  ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "Kept ${Name}"
+  ${If} $R1 != 1
+    Delete "$INSTDIR\${Name}"
+  ${EndIf}
+!macroend
 
 !macro RemoveVerb Where Id
   DeleteRegKey SHCTX "${CLASSES}\${Where}\shell\velumir.${Id}"
@@ -228,28 +386,36 @@ FunctionEnd
 
 Section "Uninstall"
   Delete "$INSTDIR\velumir.exe"
-  Delete "$INSTDIR\README.md"
-  Delete "$INSTDIR\LICENSE"
+  !insertmacro RemoveDocument "README.md"
+  !insertmacro RemoveDocument "LICENSE"
   Delete "$INSTDIR\${VERB_PROGRAM}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegDWORD $R0 SHCTX "${UNINSTALL_KEY}" "MadeParentFolder"
-  ${If} $R0 == 1
-    ${GetParent} $INSTDIR $R1
+  StrCpy $R1 $INSTDIR
+  ${DoWhile} $R0 > 0
+    ${GetParent} $R1 $R1
     RMDir $R1
-  ${EndIf}
+    IntOp $R0 $R0 - 1
+  ${Loop}
 
   !insertmacro RemoveVerb "Directory" "sheet"
   !insertmacro RemoveVerb "Directory\Background" "sheet"
   !insertmacro RemoveVerb "Directory" "library"
   !insertmacro RemoveVerb "Directory\Background" "library"
+  !insertmacro RemoveVerb "Drive" "sheet"
+  !insertmacro RemoveVerb "Drive" "library"
   ; The keys above them, where nothing else is left in them.
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\Background"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory\shell"
   DeleteRegKey /ifempty SHCTX "${CLASSES}\Directory"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive\shell"
+  DeleteRegKey /ifempty SHCTX "${CLASSES}\Drive"
 
-  Call un.RemovePathEntry
+  StrCpy $0 "remove"
+  StrCpy $8 $INSTDIR
+  Call un.EditPath
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ; A user's list of programs, made for this one, goes with it.
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"

@@ -5,7 +5,8 @@
 // the root of a drive. The console stays until a key is pressed, so that
 // what velumir printed, and whether it succeeded, can be read.
 //
-// The folder and the installation's folder reach velumir.exe untouched, as
+// The folder is read from the command line itself (see folder_given),
+// and it and the installation's folder reach velumir.exe untouched, as
 // UTF-16 arguments: no command interpreter sees them, which would expand a
 // %NAME% in them. The folder is velumir's -C, not this program's working
 // folder: a folder that cannot be entered fails in velumir, plainly,
@@ -75,16 +76,38 @@ std::wstring quoted(const std::wstring& argument)
     return out + L"\"";
 }
 
+// The folder Explorer put in for %V: the rest of `line` after the program
+// and the mode, without its quotes. The run-time's reading of the line
+// would take the `\"` closing a folder that ends in `\`, such as a drive's
+// root ("R:\"), for a quote; a folder's name holds no quote.
+std::wstring folder_given(const std::wstring& line)
+{
+    size_t at = line[0] == L'"' ? line.find(L'"', 1) : line.find_first_of(L" \t");
+    at = line.find_first_not_of(L" \t", at == std::wstring::npos ? line.size() : at + 1);
+    at = line.find_first_of(L" \t", at == std::wstring::npos ? line.size() : at);
+    at = line.find_first_not_of(L" \t", at == std::wstring::npos ? line.size() : at);
+    const size_t end = line.find_last_not_of(L" \t");
+    if (at == std::wstring::npos || end == std::wstring::npos || end < at) {
+        return {};
+    }
+    std::wstring folder = line.substr(at, end + 1 - at);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') {
+        folder = folder.substr(1, folder.size() - 2);
+    }
+    return folder;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
+    const std::wstring folder = argc < 3 ? std::wstring() : folder_given(GetCommandLineW());
+    if (folder.empty()) {
         say_and_wait("velumir did not run: no folder was given.");
         return 1;
     }
     const std::wstring program = program_beside();
-    const std::wstring options = L" -C " + quoted(argv[2]) +
+    const std::wstring options = L" -C " + quoted(folder) +
                                  (std::wstring(argv[1]) == L"all" ? L" --recursive" : L"") +
                                  L" --pattern -- \"{folder|album}.cue\"";
     DWORD status = 1;

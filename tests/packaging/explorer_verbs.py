@@ -43,7 +43,7 @@ def windows_path(path):
 def verb_commands(prefix):
     """The command of each verb, by key, as Explorer reads it."""
     commands = {}
-    for where in ("Directory", r"Directory\Background"):
+    for where in ("Directory", r"Directory\Background", "Drive"):
         for verb, title in (("sheet", "Write CUE sheet"),
                             ("library", "Write CUE sheets for all albums below")):
             key = rf"{CLASSES}\{where}\shell\velumir.{verb}"
@@ -56,9 +56,10 @@ def verb_commands(prefix):
 
 
 def run_verb(prefix, runner, command, folder, key=b"\r\n"):
-    """A verb's command line run as Explorer runs it on `folder`; returns
-    its status and the console's lines."""
-    line = command.replace("%V", windows_path(folder))
+    """A verb's command line run as Explorer runs it on `folder` (a path,
+    or a Windows name as it is); returns its status and the console's
+    lines."""
+    line = command.replace("%V", folder if isinstance(folder, str) else windows_path(folder))
     status, out = prefix.run(runner, env={"VELUMIR_COMMAND_LINE": line}, stdin=key,
                              checked=False)
     return status, out.decode("cp1252").replace("\r\n", "\n").split("\n")[:-1]
@@ -94,8 +95,35 @@ def check_verbs(prefix, runner, program, scratch):
         check(made == sheets, f"{where} {verb}: sheets {made}, expected {sheets}")
         print(f"ok: {where}\\shell\\velumir.{verb} on {folder.name}: {lines}")
     check_sheets(prefix, program, reference, library)
+    check_drive_roots(prefix, runner, commands, library, done_all, sheets_all)
     check_waits(prefix, runner, commands[("Directory", "sheet")], one)
     check_percent_albums(prefix, runner, scratch)
+
+
+def check_drive_roots(prefix, runner, commands, library, done_all, sheets_all):
+    """Each verb at the root of a drive, which Explorer gives as "R:\\": on
+    an album (R:), whose sheet has no folder to be named after, and on a
+    library (S:)."""
+    drives = {"r:": library / "Ωμέγα", "s:": library}
+    for name, target in drives.items():
+        link = prefix.directory / "dosdevices" / name
+        link.unlink(missing_ok=True)
+        link.symlink_to(target)
+    cases = {"sheet": ("R:\\", ["Done.", "", SUCCEEDED], ["Ωμέγα/album.cue"]),
+             "library": ("S:\\", done_all, sheets_all)}
+    try:
+        for (where, verb), command in sorted(commands.items()):
+            root, lines, sheets = cases[verb]
+            for sheet in library.rglob("*.cue"):
+                sheet.unlink()
+            found = run_verb(prefix, runner, command, root)
+            made = sorted(p.relative_to(library).as_posix() for p in library.rglob("*.cue"))
+            check(found == (0, lines) and made == sheets,
+                  f"{where} {verb} on {root}: {found}, sheets {made}, expected {lines}, {sheets}")
+            print(f"ok: {where}\\shell\\velumir.{verb} on {root}: {lines}")
+    finally:
+        for name in drives:
+            (prefix.directory / "dosdevices" / name).unlink()
 
 
 def check_percent_albums(prefix, runner, scratch):

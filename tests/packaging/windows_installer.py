@@ -8,15 +8,17 @@ installer, run again with a higher version for an upgrade.
 
 It installs silently for the current user, first where the user has no
 PATH of their own (also with an entry of the user's put in front since),
-where PATH becomes the longest the installer writes and where it would be
-longer, in the longest install folder it takes and one longer (refused) or
-one with two '%' (refused),
+where PATH becomes as long as an NSIS string or longer, far longer too,
+where PATH names the folder already, spelled otherwise, over a copy
+deleted by hand, in the folders it takes and those it refuses
+(install_folders.py), in a folder with the user's own files,
 then where PATH holds a REG_EXPAND_SZ value, and checks:
 PATH and the Explorer verbs read back with `reg query`, the Apps & features
 entry, the files, `velumir --version` in a new console, each verb's command
 line run on albums whose folder names lie outside code page 1252 (the
 sheets, byte for byte those of a plain run, and what the console shows),
 a second install of the same build and an upgrade that change nothing more,
+an upgrade and an uninstall refused while a verb's console is open,
 an install in another folder that uninstalls the first, and an uninstall
 that leaves the files, keys and PATH as they were; then once more for all
 users.
@@ -25,20 +27,22 @@ users.
 import pathlib
 import re
 import sys
+import time
 
 from explorer_verbs import CLASSES, check_percent_albums, check_verbs
+from install_folders import test_folder_names, test_users_files
+from path_entries import (SEED, USER_KEY, check_path, set_path, test_copy_deleted,
+                          test_made_path_edited, test_spellings)
 from support import check, fail, run
 from wine_prefix import Prefix, assert_same_state
 
-USER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velumir"
 SYSTEM_ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-SEED = r"%USERPROFILE%\bin;C:\x"
-# 1299 characters: more than the installer's strings hold with its folder.
-LONG_PATH = ";".join(f"C:\\tools\\{n:03}" for n in range(100))
-# The longest PATH the installer writes, and the longest install folder.
-PATH_LIMIT = 1023
-FOLDER_LIMIT = 260 - 1 - len("\\velumir-explorer.exe")
+# PATHs longer than NSIS's strings hold (1023 characters): 1299 characters,
+# and 19499, the length of machine-wide PATHs that have gathered much.
+LONG_PATHS = [";".join(f"C:\\tools\\{n:03}" for n in range(100)),
+              ";".join(f"C:\\tools\\{n:04}" for n in range(1500))]
+NSIS_STRING = 1023
 FILES = ["LICENSE", "README.md", "uninstall.exe", "velumir-explorer.exe", "velumir.exe"]
 
 
@@ -52,19 +56,19 @@ class Installer:
 
     def uninstall(self, folder):
         """Uninstalls, and waits for the copy of the uninstaller that does
-        the work, and for its folder under TEMP to go."""
-        unix = self.prefix.unix_path(folder)
+        the work to end, and for its folder under TEMP to go."""
         temp = self.prefix.unix_path(self.prefix.variable("TEMP"))
         self.prefix.run(f"{folder}\\uninstall.exe", "/S")
-        self.prefix.wait_until(lambda: not unix.exists() and not list(temp.glob("~nsu*")),
-                               f"the uninstaller to remove {folder}")
+        self.prefix.wait_until(lambda: not list(temp.glob("~nsu*")),
+                               f"the uninstaller of {folder} to end")
 
 
 def check_entry(prefix, folder, version):
     expected = {"DisplayName": "velumir", "DisplayVersion": version,
                 "Publisher": "the velumir developers", "InstallLocation": folder,
                 "UninstallString": f'"{folder}\\uninstall.exe"',
-                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S'}
+                "QuietUninstallString": f'"{folder}\\uninstall.exe" /S',
+                "HelpLink": f"{folder}\\README.md"}
     for name, data in expected.items():
         found = prefix.value(USER_KEY, name)
         check(found == ("REG_SZ", data), f"{name} of {USER_KEY} is {found}, expected {data}")
@@ -78,20 +82,16 @@ def check_files(prefix, folder, source, version):
     for name in ("README.md", "LICENSE"):
         check((unix / name).read_bytes() == (source / name).read_bytes(),
               f"the installed {name} differs from the repository's")
-    exe = (unix / "velumir.exe").read_bytes()
-    # Each string of the resource: its key, padded to 32 bits, its value.
-    for key, value in (("FileVersion", version), ("ProductVersion", version),
-                       ("ProductName", "velumir")):
-        entry = re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" + re.escape(
-            f"{value}\0".encode("utf-16-le"))
-        check(re.search(entry, exe), f"velumir.exe has no {key} {value} in its version resource")
+    for program in ("velumir.exe", "velumir-explorer.exe"):
+        exe = (unix / program).read_bytes()
+        # Each string of the resource: its key, padded to 32 bits, its value.
+        for key, value in (("FileVersion", version), ("ProductVersion", version),
+                           ("ProductName", "velumir"), ("OriginalFilename", program)):
+            entry = re.escape(f"{key}\0".encode("utf-16-le")) + b"(?:\0\0)?" + re.escape(
+                f"{value}\0".encode("utf-16-le"))
+            check(re.search(entry, exe), f"{program} has no {key} {value} in its version resource")
+        check(re.search(rb"longPathAware>\s*true<", exe), f"{program}'s manifest is not long-path aware")
     print(f"ok: {folder} holds {', '.join(names)}")
-
-
-def check_path(prefix, expected):
-    found = prefix.value(r"HKCU\Environment", "Path")
-    check(found == expected, f"the user's PATH is {found}, expected {expected}")
-    print(f"ok: PATH {found}")
 
 
 def higher_version(version):
@@ -125,32 +125,30 @@ def main(argv):
         prefix.stop()
 
 
-def set_path(prefix, value):
-    prefix.run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", "REG_EXPAND_SZ",
-               "/d", value, "/f")
-
-
 def test_install(prefix, installer, runner, scratch, source, version, makensis):
     folder = prefix.variable("LOCALAPPDATA") + r"\Programs\velumir"
     # Windows always has the user's classes key (UsrClass.dat); a new Wine
     # prefix makes it when first written.
     prefix.run("reg", "add", CLASSES, "/f")
     # Where the user has no PATH of their own, the entry is the whole value,
-    # and uninstalling removes the value; a PATH up to the longest the
-    # installer writes gets the entry, a longer one is left as it is.
-    longest = "C:\\" + "t" * (PATH_LIMIT - len(folder) - 4)
-    for seed, installed in ((None, folder), (longest, f"{longest};{folder}"),
-                            (longest + "t", longest + "t"), (LONG_PATH, LONG_PATH)):
+    # and uninstalling removes the value; a PATH of any length gets the
+    # entry, such as one that becomes just what an NSIS string holds, or
+    # one character more.
+    fits = "C:\\" + "t" * (NSIS_STRING - len(folder) - 4)
+    for seed in (None, fits, fits + "t", *LONG_PATHS):
         if seed:
             set_path(prefix, seed)
         before = prefix.state()
         installer.install()
-        check_path(prefix, ("REG_EXPAND_SZ", installed))
+        check_path(prefix, ("REG_EXPAND_SZ", f"{seed};{folder}" if seed else folder))
         installer.uninstall(folder)
         assert_same_state(before, prefix.state(), f"uninstalled where PATH was {seed}")
         print(f"ok: uninstalled, PATH of {len(seed or '')} characters as it was")
     test_made_path_edited(prefix, installer, folder)
+    test_spellings(prefix, installer, folder)
+    test_copy_deleted(prefix, installer, folder)
     test_folder_names(prefix, installer)
+    test_users_files(prefix, installer)
 
     set_path(prefix, SEED)
     before = prefix.state()
@@ -168,6 +166,7 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     assert_same_state(installed, prefix.state(), "installed the same version again")
     print("ok: installing the same version again changes nothing")
     newer, newer_version = make_upgrade(makensis, scratch, version)
+    test_in_use(prefix, runner, Installer(prefix, str(newer)), folder)
     Installer(prefix, str(newer)).install()
     check_path(prefix, ("REG_EXPAND_SZ", f"{SEED};{folder}"))
     check_entry(prefix, folder, newer_version)
@@ -185,41 +184,24 @@ def test_install(prefix, installer, runner, scratch, source, version, makensis):
     test_all_users(prefix, installer, version)
 
 
-def test_made_path_edited(prefix, installer, folder):
-    """A PATH the installer made, with an entry of the user's put in front:
-    uninstalling leaves the user's entry alone."""
-    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f", checked=False)
-    before = prefix.state()
-    installer.install()
-    set_path(prefix, f"C:\\mine;{folder}")
-    installer.uninstall(folder)
-    check_path(prefix, ("REG_EXPAND_SZ", "C:\\mine"))
-    prefix.run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
-    assert_same_state(before, prefix.state(), "uninstalled where PATH was made and edited")
-    print("ok: uninstalled from a PATH made by the install and edited since")
-
-
-def test_folder_names(prefix, installer):
-    """An install folder is taken up to the longest in which Windows starts
-    the installed files, and refused beyond it, or where PATH would read a
-    variable in it, with nothing written."""
-    before = prefix.state()
-    longest = "C:\\" + "f" * (FOLDER_LIMIT - 3)
-    installer.install(f"/D={longest}")
-    shown = prefix.run("cmd", "/c", "velumir", "--version")[1].decode().splitlines()
-    check(len(shown) == 1 and shown[0].startswith("velumir v"),
-          f"velumir --version from a folder of {len(longest)} characters: {shown}")
-    installer.uninstall(longest)
-    assert_same_state(before, prefix.state(), f"uninstalled from {len(longest)} characters")
-    # Refused: one character too many; a pair of '%' that a REG_EXPAND_SZ
-    # PATH would expand (one '%' is taken, as the install in another folder
-    # shows).
-    for refused, expected in ((longest + "f", 206), (r"C:\Hits%OS%\velumir", 123)):
-        status = installer.install(f"/D={refused}", checked=False)
-        check(status == expected, f"installing in {refused}: exit status {status}")
-        assert_same_state(before, prefix.state(), f"refused {refused}")
-    print(f"ok: a folder of {len(longest)} characters installs, one more is refused, "
-          "as is one with two '%'")
+def test_in_use(prefix, runner, newer, folder):
+    """With a verb's console open, its program runs, and can be neither
+    replaced nor removed: an upgrade is refused with exit status 32, and
+    an uninstall is refused too, both changing nothing."""
+    line = f'"{folder}\\velumir-explorer.exe" one "C:\\nowhere"'
+    console = prefix.start(runner, env={"VELUMIR_COMMAND_LINE": line})
+    try:
+        time.sleep(3)
+        check(console.poll() is None, "the verb's console closed by itself")
+        before = prefix.state()
+        status = newer.install(checked=False)
+        check(status == 32, f"upgrading with a verb's console open: exit status {status}")
+        assert_same_state(before, prefix.state(), "upgraded with a verb's console open")
+        Installer(prefix, None).uninstall(folder)
+        assert_same_state(before, prefix.state(), "uninstalled with a verb's console open")
+    finally:
+        console.communicate(b"x\r\n", timeout=60)
+    print("ok: with a verb's console open, an upgrade and an uninstall change nothing")
 
 
 def test_all_users(prefix, installer, version):

@@ -4,7 +4,8 @@
       the program imports only Windows system DLLs: the C++ and GCC
       run-times and the threads library are linked in, not needed beside it
   zip CONFIG DIR VERSION SOURCE CPACK [EMULATOR...]
-      cpack -G ZIP into DIR (emptied first) makes one .zip that holds exactly
+      cpack -G ZIP into DIR (emptied first) makes one .zip, named as the
+      installer is (velumir-VERSION-win64.zip), that holds exactly
       velumir.exe, README.md and LICENSE at its root; the program from the
       archive prints its usage (run through EMULATOR, Wine, when given)
 """
@@ -46,6 +47,9 @@ def zip_package(config, directory, version, source, cpack, emulator):
     directory = pathlib.Path(directory)
     source = pathlib.Path(source)
     archive = make_package(cpack, config, "ZIP", directory, ".zip")
+    # Named as the installer is, but for "-setup.exe", as Scoop's manifests
+    # find it beside the installer.
+    check(archive.name == f"velumir-{version}-win64.zip", f"the zip is named {archive.name}")
     with zipfile.ZipFile(archive) as z:
         names = sorted(i.filename for i in z.infolist() if not i.is_dir())
         print(f"{archive.name}: {', '.join(names)}")

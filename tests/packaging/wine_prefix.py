@@ -20,6 +20,7 @@ WATCHED_KEYS = [
     r"HKCU\Software\Classes",
     r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
     r"HKLM\Software\Classes\Directory",
+    r"HKLM\Software\Classes\Drive",
     r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall",
     r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment",
 ]
