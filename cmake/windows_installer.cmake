@@ -69,7 +69,8 @@ if(VELUMIR_MAKENSIS)
   add_custom_command(OUTPUT ${VELUMIR_INSTALLER}
     COMMAND ${VELUMIR_MAKENSIS_COMMAND}
     DEPENDS ${stripped} ${explorer} ${path_edit} ${installer_sources}/installer.nsi
-            ${installer_sources}/path_entry.nsh
+            ${installer_sources}/path_entry.nsh ${installer_sources}/install_folder.nsh
+            ${installer_sources}/temp_copy.nsh
             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Making ${VELUMIR_INSTALLER}"
     VERBATIM)

@@ -55,12 +55,18 @@ class Installer:
         return self.prefix.run(self.path, "/S", *args, checked=checked)[0]
 
     def uninstall(self, folder):
-        """Uninstalls, and waits for the copy of the uninstaller that does
-        the work to end, and for its folder under TEMP to go."""
+        """Uninstalls, and waits for the uninstall to end: the uninstaller
+        started goes on in a copy of itself under TEMP (~nsu*.tmp), and a
+        console started by that copy removes it once it has ended. Nothing
+        of them is then left in TEMP."""
         temp = self.prefix.unix_path(self.prefix.variable("TEMP"))
+        there = set(temp.iterdir())
         self.prefix.run(f"{folder}\\uninstall.exe", "/S")
-        self.prefix.wait_until(lambda: not list(temp.glob("~nsu*")),
-                               f"the uninstaller of {folder} to end")
+        self.prefix.wait_until(
+            lambda: not any("\\~nsu" in line for line in self.prefix.command_lines()),
+            f"the uninstaller of {folder} to end")
+        left = sorted(p.name for p in set(temp.iterdir()) - there)
+        check(not left, f"the uninstaller of {folder} ended, leaving {left} in TEMP")
 
 
 def check_entry(prefix, folder, version):

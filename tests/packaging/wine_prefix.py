@@ -64,6 +64,20 @@ class Prefix:
             time.sleep(0.1)
         fail(f"waited in vain for {what}")
 
+    def command_lines(self):
+        """The command lines of the programs running in the prefix: Wine
+        shows each program's Windows command line as its Linux one."""
+        lines = []
+        for process in pathlib.Path("/proc").iterdir():
+            try:
+                environment = (process / "environ").read_bytes().split(b"\0")
+                if f"WINEPREFIX={self.directory}".encode() in environment:
+                    lines.append((process / "cmdline").read_bytes().replace(b"\0", b" ").decode(
+                        errors="replace"))
+            except OSError:  # not a process, or one that has ended
+                continue
+        return lines
+
     def run(self, *args, env=None, stdin=b"", cwd=None, checked=True):
         """Runs a program in the prefix; returns (status, stdout bytes)."""
         done = subprocess.run([self.wine, *args], env={**self.env, **(env or {})}, input=stdin,
