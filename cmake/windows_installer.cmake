@@ -93,11 +93,12 @@ if(VELUMIR_TESTS AND VELUMIR_MAKENSIS AND CMAKE_CROSSCOMPILING_EMULATOR)
                    ${CMAKE_CROSSCOMPILING_EMULATOR} ${package_scratch}/installer
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} --
                    ${VELUMIR_MAKENSIS_COMMAND})
-  # Alone: beside it, runs in the shared Wine prefix have been seen to end
-  # with status 1 and no output while its prefix was made and torn down
-  # (the heap in the place of Windows' shared user data, which the suite's
-  # fixed address layout rules out since), and an uninstaller once waited
-  # in vain for; until that is understood, it keeps the machine to itself.
+  # Beside the other tests, and first, as the longest: the Wine programs
+  # that once ended with status 1 and no output beside it were those whose
+  # heap took the place of Windows' shared user data, which the suite's
+  # fixed address layout (scripts/test) rules out; the uninstaller that was
+  # once waited for in vain had lost the race with its own cleanup, which
+  # now waits for it to end.
   set_tests_properties(package.win_installer PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VELUMIR_PLATFORM=windows" TIMEOUT 900 RUN_SERIAL TRUE)
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VELUMIR_PLATFORM=windows" TIMEOUT 900 COST 1000)
 endif()
