@@ -15,6 +15,7 @@ import os
 import pathlib
 import random
 import shlex
+import signal
 import stat
 import struct
 import subprocess
@@ -69,6 +70,17 @@ HELP = USAGE + [
 Result = collections.namedtuple("Result", "status lines stderr")
 
 
+def signals_at_default():
+    """In a child about to start the tool: every signal that this process
+    ignores back to its default. The tool keeps a signal it was started
+    ignoring (a job that a script puts in the background ignores SIGINT and
+    SIGQUIT); the tests stop it as a person at a terminal would, whatever
+    their own runner was started ignoring."""
+    for number in signal.valid_signals():
+        if signal.getsignal(number) is signal.SIG_IGN:
+            signal.signal(number, signal.SIG_DFL)
+
+
 def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
     """Run the tool in `cwd`; stdout is split into lines of text.
 
@@ -80,6 +92,7 @@ def run(cwd, *args, env=None, umask=None, setup=None, timeout=TIMEOUT):
     environment.update(env or {})
 
     def child():
+        signals_at_default()
         if umask is not None:
             os.umask(umask)
         if setup is not None:

@@ -16,7 +16,7 @@ import time
 import unittest
 
 from fault_conditions import skip_unless_posix
-from harness import BIN, populate, scratch, track_file
+from harness import BIN, populate, scratch, signals_at_default, track_file
 from test_recursive import PORTABLE, SHEET
 from test_run_options import SUMMARY
 
@@ -62,15 +62,22 @@ def read_until(fd, process, wanted=None, seconds=60):
     return data
 
 
-def start(d, args, stdout, columns=80):
+def start(d, args, stdout, columns=80, ignored=()):
     """The run on a new terminal of `columns`, its standard output there
-    ("terminal"), in a file ("file") or a pipe ("pipe")."""
+    ("terminal"), in a file ("file") or a pipe ("pipe"). It takes signals
+    as a job in front on a terminal does, but those `ignored`, as a job
+    that a script put in the background does."""
+    def child():
+        signals_at_default()
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+
     main, other = pty.openpty()
     fcntl.ioctl(main, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     out = {"terminal": other, "file": tempfile.TemporaryFile(), "pipe": subprocess.PIPE}[stdout]
     process = subprocess.Popen(
         [BIN, *args], cwd=d, stdin=subprocess.DEVNULL, stderr=other, stdout=out,
-        env={**os.environ, "LC_ALL": "C.UTF-8"}, process_group=0)
+        env={**os.environ, "LC_ALL": "C.UTF-8"}, process_group=0, preexec_fn=child)
     os.close(other)
     return main, process, out
 
@@ -118,13 +125,14 @@ class ProgressTest(unittest.TestCase):
                     lines = shown[:-2] if stdout == "terminal" else written.decode().splitlines()
                     self.assertEqual(lines, plain.stdout.decode().splitlines())
 
-    def stopped_run(self, columns, stop):
-        """A long run on a terminal of `columns`, stopped by `stop` once its
-        progress line shows; what the terminal got, and the run."""
+    def stopped_run(self, columns, stop, ignored=()):
+        """A long run on a terminal of `columns`, started with the signals
+        `ignored`, stopped by `stop` once its progress line shows; what the
+        terminal got, and the run."""
         with scratch() as d:
             populate(d, {f"{n:04}/1.mpc": track_file(title="T", track="1")
                          for n in range(3000)})
-            main, process, _ = start(d, ["-r", "-j1", SHEET], "file", columns)
+            main, process, _ = start(d, ["-r", "-j1", SHEET], "file", columns, ignored)
             data = read_until(main, process, PROGRESS.encode())
             if process.poll() is not None:
                 self.skipTest("the run ended before it could be stopped")
@@ -135,13 +143,18 @@ class ProgressTest(unittest.TestCase):
     def test_a_stop_leaves_no_half_line(self):
         # Only progress lines reach the terminal, and the stop erases the
         # last of them: Ctrl-C, also with the terminal narrowed meanwhile,
-        # and Ctrl-Z, after which the run goes on and ends as ever.
-        def interrupt(main, process, data):
-            os.killpg(process.pid, signal.SIGINT)
+        # and Ctrl-Z, after which the run goes on and ends as ever. A run
+        # started ignoring Ctrl-C (a script's job in the background) keeps
+        # ignoring it, and ends as ever too.
+        def to_end(main, process, data, status):
             data += read_until(main, process)
             process.wait()
-            self.assertEqual(process.returncode, -signal.SIGINT)
+            self.assertEqual(process.returncode, status)
             return data
+
+        def interrupt(main, process, data):
+            os.killpg(process.pid, signal.SIGINT)
+            return to_end(main, process, data, -signal.SIGINT)
 
         def narrow_then_interrupt(main, process, data):
             fcntl.ioctl(main, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 20, 0, 0))
@@ -158,17 +171,19 @@ class ProgressTest(unittest.TestCase):
             # Stopped: the line is erased.
             self.assertEqual([line for line in screen(data) if line.strip()], [])
             os.killpg(process.pid, signal.SIGCONT)
-            data += read_until(main, process)
-            process.wait()
-            self.assertEqual(process.returncode, 0)
-            return data
+            return to_end(main, process, data, 0)
 
-        for columns, stop in ((80, interrupt), (30, interrupt), (80, narrow_then_interrupt), (80, suspend)):
+        def ignored_interrupt(main, process, data):
+            os.killpg(process.pid, signal.SIGINT)
+            return to_end(main, process, data, 0)
+
+        for columns, stop, ignored in ((80, interrupt, ()), (30, interrupt, ()), (80, narrow_then_interrupt, ()),
+                                       (80, suspend, ()), (80, ignored_interrupt, (signal.SIGINT,))):
             with self.subTest(columns=columns, stop=stop.__name__):
-                data, _ = self.stopped_run(columns, stop)
+                data, _ = self.stopped_run(columns, stop, ignored)
                 self.assertIn(PROGRESS.encode(), data)
                 lines = [line for line in screen(data) if line.strip()]
-                if stop is suspend:  # gone on to its end and its summary
+                if stop in (suspend, ignored_interrupt):  # gone on to its end and its summary
                     self.assertEqual(len(lines), 1, lines)
                     self.assertRegex(lines[0] + "\n", SUMMARY)
                 elif stop is interrupt:

@@ -113,7 +113,8 @@ def stop_run(cwd, args, delay, signal_number):
     proc = subprocess.Popen(
         harness.WRAPPER + [harness.BIN, *args], cwd=cwd,
         env=dict(os.environ, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        preexec_fn=harness.signals_at_default)
     try:
         out, _ = proc.communicate(timeout=delay)
     except subprocess.TimeoutExpired:
