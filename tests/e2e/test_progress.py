@@ -46,9 +46,9 @@ def screen(data):
 def read_until(fd, process, wanted=None, seconds=60):
     """What the terminal got until `wanted` appears in it, or until the
     process ended and nothing more comes."""
-    data, end = b"", time.monotonic() + seconds
+    data, end, ended = b"", time.monotonic() + seconds, False
     while time.monotonic() < end and (wanted is None or wanted not in data):
-        ready, _, _ = select.select([fd], [], [], 0.1)
+        ready, _, _ = select.select([fd], [], [], 0 if ended else 0.1)
         if ready:
             try:
                 chunk = os.read(fd, 65536)
@@ -57,8 +57,11 @@ def read_until(fd, process, wanted=None, seconds=60):
             if not chunk:
                 break
             data += chunk
-        elif process.poll() is not None and wanted is None:
+        elif ended:
             break
+        elif process.poll() is not None and wanted is None:
+            # What it wrote between the wait and its end is still to read.
+            ended = True
     return data
 
 
